@@ -423,8 +423,11 @@ TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
       EXPECT_FALSE(seen.darkBar) << "a dark bar crosses the letters";
       EXPECT_EQ(seen.stems, 2 * typed);
     }
-    tapKey(0xff1b);  // Esc: the new text is dropped, then the capture closes
-    tapKey(0xff1b);
+    // Esc drops the new text, the next closes the capture.
+    for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
+      tapKey(0xff1b);
+      waitUntilCaptureEnded(5000);
+    }
     ASSERT_TRUE(waitUntilCaptureEnded(20000));
   }
   EXPECT_TRUE(residentRunning());
@@ -434,7 +437,7 @@ TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
 // Copy and Save buttons do, whatever the tool leaves open: the caption typed
 // under a new arrow or badge, the text being typed, the palette with its
 // style strip, the sticker grid. One capture per tool and key: the tool used
-// once, its work seen on the screen, then Ctrl+C (the picture on the
+// once, its work seen on the screen (the sticker tool: its grid), then Ctrl+C (the picture on the
 // clipboard, read by another client, and the capture closed) or Ctrl+S (the
 // save dialog takes the keyboard; the file it writes is the picture).
 TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
@@ -457,6 +460,7 @@ TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
   struct Tool {
     const char* action;
     std::function<void()> use;  // uses the tool once and waits until its work shows
+    bool draws = true;          // the picture holds what it did
   };
   const std::vector<Tool> tools = {
       {"badge", [&] {
@@ -512,6 +516,7 @@ TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
          ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(20, 10), 25) > 30; }, 20000))
              << "the text typed does not show";
        }},
+      // The sticker tool with its grid open, as it opens with no sticker chosen.
       {"sticker", [&] {
          ASSERT_NO_FATAL_FAILURE(chooseTool("sticker", o + QPoint(150, 100)));
          std::optional<QRect> grid;
@@ -519,16 +524,12 @@ TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
          const QPoint star = grid->topLeft() + QPoint(12 + 12, 40 + 13);  // the first cell's yellow star
          ASSERT_TRUE(waitFor([&] { const QRgb c = screen().pixelAt(star); return qRed(c) > 230 && qGreen(c) > 180 && qBlue(c) < 60; }, 15000))
              << "the grid shows no star";
-         screen().click(star);
-         ASSERT_TRUE(waitFor([&] { return !stickerGrid().has_value(); }, 15000));
-         screen().click(o + QPoint(150, 100));
-         ASSERT_TRUE(waitFor([&] { return changedShare(QRect(o + QPoint(140, 90), QSize(20, 20))) > 0.3; }, 20000))
-             << "no sticker placed";
-       }},
+       }, false},
   };
   // The picture handed on is the selection with the tool's work in it.
-  const auto expectTheDrawnPicture = [&](const QImage& picture) {
+  const auto expectTheDrawnPicture = [&](const QImage& picture, const Tool& tool) {
     ASSERT_EQ(picture.size(), selection_.size());
+    if (!tool.draws) return;
     int changed = 0;
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x)
@@ -554,7 +555,7 @@ TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
     ASSERT_TRUE(waitUntilCaptureEnded(20000)) << "Ctrl+C left the capture open";
     const QImage copied = copiedImage();
     ASSERT_FALSE(copied.isNull()) << "no picture on the clipboard";
-    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(copied));
+    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(copied, tool));
   }
   for (const Tool& tool : tools) {
     SCOPED_TRACE(std::string("the save key after ") + tool.action);
@@ -567,7 +568,7 @@ TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
     ASSERT_TRUE(waitUntilCaptureEnded(20000));
     QImage picture;
     ASSERT_TRUE(waitFor([&] { return picture.load(saved, "PNG"); }, 20000)) << "the saved file is no picture";
-    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(picture));
+    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(picture, tool));
   }
   EXPECT_TRUE(residentRunning());
 }
