@@ -362,73 +362,84 @@ TEST_P(AnnotationTools, FrameDraggedByItsOutlineCornerOrRingIsUndoneInOneStep) {
 }
 
 // A text typed key by key shows whole at every keystroke: after each letter
-// the text's ink holds both stems of every H typed so far, each the height of
-// the letters, with no dark bar through any of them (letters under the reach
-// of the item's handles were once left out until the text was finished). At
-// scale 1 and 2. Latin letters: XTest types what the keyboard map holds.
+// the text's ink holds both stems of every letter typed so far (H, and 口 in
+// Chinese), each the height of the letters, with no dark bar through any of
+// them (letters under the reach of the item's handles were once left out
+// until the text was finished). At scale 1 and 2. 口 is typed by XTest on a
+// spare key mapped to it, as an input method hands a character over.
 TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
   ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  const uint8_t chineseKey = keys().mapSpareKey(0x1000000 + 0x53E3);  // 口
+  ASSERT_NE(chineseKey, 0) << "no spare key to type 口 with";
   for (const int s : {1, 2}) {
-    SCOPED_TRACE("scale " + std::to_string(s));
     if (s == 2) {
       ASSERT_NO_FATAL_FAILURE(stopResident());
       forgetFirstLaunch();
       setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     }
     ASSERT_NO_FATAL_FAILURE(startResident());
-    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
-    const QPoint at = selection_.topLeft() + QPoint(40, 60);
-    ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
-    screen().click(at);
-    const QRect area = QRect(at - QPoint(10, 30 * s), QSize(selection_.right() - at.x(), 80 * s)) & selection_;
-    // The stems in the area: runs of columns whose red ink spans at least 4/5
-    // of the letters' height; and whether a dark run crosses the letters.
-    struct Look {
-      int stems = 0;
-      bool darkBar = false;
-    };
-    const auto look = [&] {
-      Look result;
-      const QImage shown = screen().grabScreen(area).convertToFormat(QImage::Format_RGB32);
-      QRect ink;
-      for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-          if (reddish(shown.pixel(x, y))) ink |= QRect(x, y, 1, 1);
-      if (ink.isEmpty()) return result;
-      const auto longestRun = [&](int x, const std::function<bool(QRgb)>& test) {
-        int longest = 0, run = 0;
-        for (int y = ink.top(); y <= ink.bottom(); ++y) {
-          run = test(shown.pixel(x, y)) ? run + 1 : 0;
-          longest = std::max(longest, run);
-        }
-        return longest;
+    for (const char* letter : {"H", "口"}) {
+      SCOPED_TRACE(std::string(letter) + " at scale " + std::to_string(s));
+      const bool latin = std::string_view(letter) == "H";
+      ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+      const QPoint at = selection_.topLeft() + QPoint(40, 60);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+      screen().click(at);
+      const QRect area = QRect(at - QPoint(10, 30 * s), QSize(selection_.right() - at.x(), 80 * s)) & selection_;
+      // The stems in the area: runs of columns whose red ink spans at least
+      // 4/5 of the letters' height; and whether a dark run crosses the letters.
+      struct Look {
+        int stems = 0;
+        bool darkBar = false;
       };
-      const auto dark = [](QRgb c) { return qRed(c) < 70 && qGreen(c) < 70 && qBlue(c) < 70; };
-      bool inStem = false;
-      // The caret stands right of the last letter: the bar test ends before it.
-      for (int x = ink.left(); x <= ink.right(); ++x) {
-        const bool stem = longestRun(x, reddish) * 5 >= ink.height() * 4;
-        if (stem && !inStem) ++result.stems;
-        inStem = stem;
-        if (x < ink.right() - 1 && longestRun(x, dark) * 2 >= ink.height()) result.darkBar = true;
+      const auto look = [&] {
+        Look result;
+        const QImage shown = screen().grabScreen(area).convertToFormat(QImage::Format_RGB32);
+        QRect ink;
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x)
+            if (reddish(shown.pixel(x, y))) ink |= QRect(x, y, 1, 1);
+        if (ink.isEmpty()) return result;
+        const auto longestRun = [&](int x, const std::function<bool(QRgb)>& test) {
+          int longest = 0, run = 0;
+          for (int y = ink.top(); y <= ink.bottom(); ++y) {
+            run = test(shown.pixel(x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+          }
+          return longest;
+        };
+        const auto dark = [](QRgb c) { return qRed(c) < 70 && qGreen(c) < 70 && qBlue(c) < 70; };
+        bool inStem = false;
+        // The caret stands right of the last letter: the bar test ends before it.
+        for (int x = ink.left(); x <= ink.right(); ++x) {
+          const bool stem = longestRun(x, reddish) * 5 >= ink.height() * 4;
+          if (stem && !inStem) ++result.stems;
+          inStem = stem;
+          if (x < ink.right() - 1 && longestRun(x, dark) * 2 >= ink.height()) result.darkBar = true;
+        }
+        return result;
+      };
+      // Eleven letters, as many as fit in the selection at scale 2.
+      for (int typed = 1; typed <= (s == 1 ? 11 : 8); ++typed) {
+        SCOPED_TRACE(std::to_string(typed) + " letters typed");
+        if (latin) {
+          typeText("H");
+        } else {
+          keys().tap({chineseKey});
+        }
+        Look seen;
+        EXPECT_TRUE(waitFor([&] { return (seen = look()).stems >= 2 * typed; }, 20000))
+            << "the text shows " << seen.stems << " whole stems of the " << 2 * typed << " typed";
+        EXPECT_FALSE(seen.darkBar) << "a dark bar crosses the letters";
+        ASSERT_EQ(seen.stems, 2 * typed);
       }
-      return result;
-    };
-    for (int typed = 1; typed <= 11; ++typed) {
-      SCOPED_TRACE(std::to_string(typed) + " letters typed");
-      typeText("H");
-      Look seen;
-      EXPECT_TRUE(waitFor([&] { return (seen = look()).stems >= 2 * typed; }, 20000))
-          << "the text shows " << seen.stems << " whole stems of the " << 2 * typed << " typed";
-      EXPECT_FALSE(seen.darkBar) << "a dark bar crosses the letters";
-      EXPECT_EQ(seen.stems, 2 * typed);
+      // Esc drops the new text, the next closes the capture.
+      for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
+        tapKey(0xff1b);
+        waitUntilCaptureEnded(5000);
+      }
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
     }
-    // Esc drops the new text, the next closes the capture.
-    for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
-      tapKey(0xff1b);
-      waitUntilCaptureEnded(5000);
-    }
-    ASSERT_TRUE(waitUntilCaptureEnded(20000));
   }
   EXPECT_TRUE(residentRunning());
 }
