@@ -9,8 +9,11 @@
 #include <QKeyEvent>
 #include <QGraphicsScene>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
+#include <functional>
 #include <numbers>
+#include <vector>
 
 #include "annotation/editor/inline_text_editor_widget.h"
 #include "annotation/render/text_fonts.h"
@@ -33,12 +36,14 @@ class WidgetEnvironment : public testing::Environment {
 };
 testing::Environment* const kWidgetEnvironment = testing::AddGlobalTestEnvironment(new WidgetEnvironment);
 
-// The capture view stand-in: counts the keys that leak to it.
+// The capture view stand-in: counts the keys and presses that reach it.
 class CaptureViewStandIn : public QWidget {
  public:
   int keys = 0;
+  std::vector<QPoint> presses;
  protected:
   void keyPressEvent(QKeyEvent*) override { ++keys; }
+  void mousePressEvent(QMouseEvent* event) override { presses.push_back(event->position().toPoint()); }
 };
 
 class InlineEditorWidgetTest : public testing::Test {
@@ -67,6 +72,21 @@ class InlineEditorWidgetTest : public testing::Test {
   int cancels = 0;
 };
 
+// Pixels of `shown` close to `colour`.
+QRect inkOf(const QImage& shown, QColor colour, QRect within = {}) {
+  QRect ink;
+  const QRect area = within.isNull() ? shown.rect() : within & shown.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+          std::abs(c.blue() - colour.blue()) < 60 && c.alpha() > 200)
+        ink |= QRect(x, y, 1, 1);
+    }
+  return ink;
+}
+
+
 }  // namespace
 
 TEST_F(InlineEditorWidgetTest, CaptureKeysTypeIntoTheTextAndUndoStaysInIt) {
@@ -83,6 +103,81 @@ TEST_F(InlineEditorWidgetTest, CaptureKeysTypeIntoTheTextAndUndoStaysInIt) {
   key(Qt::Key_Escape);
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(view.keys, 0);
+}
+
+// The host's shortcuts (the capture's copy, save, undo and redo) go on to the
+// host when the text has no use for them, and stay with the text when it has:
+// text selected to copy, typing to undo or redo.
+TEST_F(InlineEditorWidgetTest, HostShortcutsGoOnToTheHostUnlessTheTextUsesThem) {
+  editor->isHostShortcut = [](const QKeyEvent& e) {
+    const bool ctrl = e.modifiers() & Qt::ControlModifier;
+    return ctrl && (e.key() == Qt::Key_C || e.key() == Qt::Key_S || e.key() == Qt::Key_Z);
+  };
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool toTheHost;
+  };
+  const Case cases[] = {
+      {"copy with nothing typed", [] {}, Qt::Key_C, Qt::ControlModifier, true},
+      {"save with nothing typed", [] {}, Qt::Key_S, Qt::ControlModifier, true},
+      {"undo with nothing typed", [] {}, Qt::Key_Z, Qt::ControlModifier, true},
+      {"redo with nothing undone", [] {}, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, true},
+      {"save while typing", [&] { typeText("ab"); }, Qt::Key_S, Qt::ControlModifier, true},
+      {"copy with the caret after the text", [] {}, Qt::Key_C, Qt::ControlModifier, true},
+      {"copy with text selected", [&] { key(Qt::Key_Home, Qt::ShiftModifier); }, Qt::Key_C, Qt::ControlModifier, false},
+      {"undo of typing", [&] { key(Qt::Key_End); }, Qt::Key_Z, Qt::ControlModifier, false},
+      {"redo of the undone typing", [] {}, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, false},
+      {"a letter the host does not know", [] {}, Qt::Key_X, Qt::NoModifier, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    const int before = view.keys;
+    key(c.key, c.modifiers, c.modifiers == Qt::NoModifier ? QStringLiteral("x") : QString());
+    EXPECT_EQ(view.keys - before, c.toTheHost ? 1 : 0);
+  }
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ab")) << "the selected text was copied";
+  EXPECT_EQ(editor->text(), QStringLiteral("abx")) << "undo and redo of the typing stayed in the text";
+}
+
+// The letters are drawn whole wherever they are, the reach of the item's
+// handles included (only the clicks there are the capture view's): a line of
+// full blocks shows as one solid bar.
+TEST_F(InlineEditorWidgetTest, LettersUnderTheHandlesReachAreDrawnWhole) {
+  view.setStyleSheet(QStringLiteral("background: white;"));
+  view.setAutoFillBackground(true);
+  editor->setTextColor(Qt::black);
+  for (int i = 0; i < 8; ++i) key(Qt::Key_unknown, {}, QString(QChar(0x2588)));
+  editor->applyLayout({QPointF(200, 150), QSizeF(140, 20), 18, 1, 0}, 300, 1);
+  editor->scene()->clearFocus();  // no caret in the picture
+  const QImage shown = view.grab(editor->geometry()).toImage();
+  const QRect ink = inkOf(shown, Qt::black);
+  ASSERT_GT(ink.width(), 60);
+  ASSERT_GT(ink.height(), 8);
+  int gaps = 0;
+  for (int y = ink.top() + 2; y <= ink.bottom() - 2; ++y)
+    for (int x = ink.left() + 2; x <= ink.right() - 2; ++x) gaps += qGray(shown.pixel(x, y)) > 128;
+  EXPECT_EQ(gaps, 0) << "the blocks show holes";
+}
+
+// A press in a handle's reach is the capture view's, at its place in the
+// view; a press inside the text places the caret there.
+TEST_F(InlineEditorWidgetTest, PressesInAHandlesReachGoToTheCaptureView) {
+  typeText("abcdefgh");
+  editor->applyLayout({QPointF(200, 150), QSizeF(100, 40), 18, 1, 0}, 300, 1);
+  // The top-centre handle lies 4 pt above the frame's top edge (y 130): (200, 126).
+  const QPoint handle(200, 132), text(158, 137);
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->mapFrom(&view, handle));
+  ASSERT_EQ(view.presses.size(), 1u);
+  EXPECT_EQ(view.presses[0], handle);
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->mapFrom(&view, text));
+  EXPECT_EQ(view.presses.size(), 1u) << "a press on the text reached the view";
+  key(Qt::Key_unknown, {}, QStringLiteral("|"));
+  EXPECT_NE(editor->text(), QStringLiteral("abcdefgh|")) << "the caret stayed at the end";
 }
 
 TEST_F(InlineEditorWidgetTest, PastesArePlainText) {
@@ -139,23 +234,6 @@ TEST_F(InlineEditorWidgetTest, TheTextIsDrawnThroughTheItemsRotation) {
   EXPECT_GT(turned.height(), 2 * turned.width());
 }
 
-namespace {
-
-// Pixels of `shown` close to `colour`.
-QRect inkOf(const QImage& shown, QColor colour, QRect within = {}) {
-  QRect ink;
-  const QRect area = within.isNull() ? shown.rect() : within & shown.rect();
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x) {
-      const QColor c = shown.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
-          std::abs(c.blue() - colour.blue()) < 60 && c.alpha() > 200)
-        ink |= QRect(x, y, 1, 1);
-    }
-  return ink;
-}
-
-}  // namespace
 
 TEST_F(InlineEditorWidgetTest, TextTakesItsColourWhileTheCaretIsBlack) {
   view.setStyleSheet(QStringLiteral("background: white;"));

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -355,6 +359,229 @@ TEST_P(AnnotationTools, FrameDraggedByItsOutlineCornerOrRingIsUndoneInOneStep) {
     ASSERT_NO_FATAL_FAILURE(undoShowsTheDrawnFrame(turned));
   }
   EXPECT_TRUE(captureOpen());
+}
+
+// A text typed key by key shows whole at every keystroke: after each letter
+// the text's ink holds both stems of every letter typed so far (H, and 口 in
+// Chinese), each the height of the letters, with no dark bar through any of
+// them (letters under the reach of the item's handles were once left out
+// until the text was finished). At scale 1 and 2. 口 is typed by XTest on a
+// spare key mapped to it, as an input method hands a character over.
+TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  const uint8_t chineseKey = keys().mapSpareKey(0x1000000 + 0x53E3);  // 口
+  ASSERT_NE(chineseKey, 0) << "no spare key to type 口 with";
+  for (const int s : {1, 2}) {
+    if (s == 2) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+      setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    }
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    for (const char* letter : {"H", "口"}) {
+      SCOPED_TRACE(std::string(letter) + " at scale " + std::to_string(s));
+      const bool latin = std::string_view(letter) == "H";
+      ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+      const QPoint at = selection_.topLeft() + QPoint(40, 60);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+      screen().click(at);
+      const QRect area = QRect(at - QPoint(10, 30 * s), QSize(selection_.right() - at.x(), 80 * s)) & selection_;
+      // The stems in the area: runs of columns whose red ink spans at least
+      // 4/5 of the letters' height; and whether a dark run crosses the letters.
+      struct Look {
+        int stems = 0;
+        bool darkBar = false;
+      };
+      const auto look = [&] {
+        Look result;
+        const QImage shown = screen().grabScreen(area).convertToFormat(QImage::Format_RGB32);
+        QRect ink;
+        for (int y = 0; y < shown.height(); ++y)
+          for (int x = 0; x < shown.width(); ++x)
+            if (reddish(shown.pixel(x, y))) ink |= QRect(x, y, 1, 1);
+        if (ink.isEmpty()) return result;
+        const auto longestRun = [&](int x, const std::function<bool(QRgb)>& test) {
+          int longest = 0, run = 0;
+          for (int y = ink.top(); y <= ink.bottom(); ++y) {
+            run = test(shown.pixel(x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+          }
+          return longest;
+        };
+        const auto dark = [](QRgb c) { return qRed(c) < 70 && qGreen(c) < 70 && qBlue(c) < 70; };
+        bool inStem = false;
+        // The caret stands right of the last letter: the bar test ends before it.
+        for (int x = ink.left(); x <= ink.right(); ++x) {
+          const bool stem = longestRun(x, reddish) * 5 >= ink.height() * 4;
+          if (stem && !inStem) ++result.stems;
+          inStem = stem;
+          if (x < ink.right() - 1 && longestRun(x, dark) * 2 >= ink.height()) result.darkBar = true;
+        }
+        return result;
+      };
+      // Eleven letters, as many as fit in the selection at scale 2.
+      for (int typed = 1; typed <= (s == 1 ? 11 : 8); ++typed) {
+        SCOPED_TRACE(std::to_string(typed) + " letters typed");
+        if (latin) {
+          typeText("H");
+        } else {
+          keys().tap({chineseKey});
+        }
+        Look seen;
+        EXPECT_TRUE(waitFor([&] { return (seen = look()).stems >= 2 * typed; }, 20000))
+            << "the text shows " << seen.stems << " whole stems of the " << 2 * typed << " typed";
+        EXPECT_FALSE(seen.darkBar) << "a dark bar crosses the letters";
+        ASSERT_EQ(seen.stems, 2 * typed);
+      }
+      // Esc drops the new text, the next closes the capture.
+      for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
+        tapKey(0xff1b);
+        waitUntilCaptureEnded(5000);
+      }
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    }
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
+// The copy and save keys act after every drawing tool of the toolbar, as its
+// Copy and Save buttons do, whatever the tool leaves open: the caption typed
+// under a new arrow or badge, the text being typed, the palette with its
+// style strip, the sticker grid. One capture per tool and key: the tool used
+// once, its work seen on the screen (the sticker tool: its grid), then Ctrl+C (the picture on the
+// clipboard, read by another client, and the capture closed) or Ctrl+S (the
+// save dialog takes the keyboard; the file it writes is the picture).
+TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QPoint o = selection_.topLeft();
+  const auto marked = [&](QPoint p) { return reddishPixelsAround(p, 3) >= 6; };
+  const auto showsRed = [&](QPoint p) {
+    ASSERT_TRUE(waitFor([&] { return marked(p); }, 20000)) << "nothing drawn at " << p.x() << "," << p.y();
+  };
+  // The pixels of a block of the screen that are not the background's.
+  const auto changedShare = [&](const QRect& block) {
+    return fractionShown(block, [](QPoint p, QRgb c) { return (c & 0xFFFFFF) != (backgroundColor(p.x(), p.y()) & 0xFFFFFF); });
+  };
+  const auto stickerGrid = [&]() -> std::optional<QRect> {
+    for (const MappedWindow& w : screen().mappedTopLevels())
+      if (w.geometry.size() == QSize(176, 136)) return w.geometry;
+    return std::nullopt;
+  };
+  struct Tool {
+    const char* action;
+    std::function<void()> use;  // uses the tool once and waits until its work shows
+    bool draws = true;          // the picture holds what it did
+  };
+  const std::vector<Tool> tools = {
+      {"badge", [&] {
+         const QPoint at = o + QPoint(100, 100);
+         ASSERT_NO_FATAL_FAILURE(chooseTool("badge", at));
+         screen().click(at);  // the badge, with its caption open for typing
+         ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(-8, 0), 2) >= 20; }, 20000));
+       }},
+      {"arrow", [&] {
+         ASSERT_NO_FATAL_FAILURE(chooseTool("arrow", o + QPoint(60, 60)));
+         drag(QRect(o + QPoint(60, 60), QSize(160, 100)));  // the arrow, with its caption open for typing
+         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(140, 110)));
+       }},
+      {"line", [&] {
+         ASSERT_NO_FATAL_FAILURE(chooseTool("line", o + QPoint(60, 60)));
+         screen().click(o + QPoint(60, 60));
+         screen().click(o + QPoint(220, 60));
+         screen().click(o + QPoint(220, 60), 3);
+         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(140, 60)));
+       }},
+      {"frame", [&] {
+         ASSERT_NO_FATAL_FAILURE(chooseTool("frame", o + QPoint(60, 60)));
+         drag(QRect(o + QPoint(60, 60), QSize(120, 80)));
+         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(120, 60)));
+       }},
+      {"brush", [&] {
+         ASSERT_NO_FATAL_FAILURE(chooseTool("brush", o + QPoint(60, 60)));
+         drag(QRect(o + QPoint(60, 60), QSize(160, 80)));
+         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(140, 100)));
+       }},
+      {"mosaic", [&] {
+         ASSERT_NO_FATAL_FAILURE(chooseTool("mosaic", o + QPoint(60, 120)));
+         drag(QRect(o + QPoint(60, 120), QSize(240, 0)));
+         ASSERT_TRUE(waitFor([&] { return changedShare(QRect(o + QPoint(170, 115), QSize(20, 10))) > 0.3; }, 20000))
+             << "no mosaic drawn";
+       }},
+      {"eraser", [&] {
+         // A stroke, then the eraser across its middle: the stroke is cut there.
+         ASSERT_NO_FATAL_FAILURE(chooseTool("brush", o + QPoint(60, 150)));
+         drag(QRect(o + QPoint(60, 150), QSize(200, 0)));
+         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(160, 150)));
+         ASSERT_NO_FATAL_FAILURE(chooseTool("eraser", o + QPoint(160, 100)));
+         drag(QRect(o + QPoint(160, 100), QSize(0, 100)));
+         ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(o + QPoint(160, 150), 3) == 0; }, 20000))
+             << "the eraser did not cut the stroke";
+         EXPECT_TRUE(marked(o + QPoint(80, 150)));
+       }},
+      {"text", [&] {
+         const QPoint at = o + QPoint(60, 90);
+         ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+         screen().click(at);
+         typeText("abc");
+         ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(20, 10), 25) > 30; }, 20000))
+             << "the text typed does not show";
+       }},
+      // The sticker tool with its grid open, as it opens with no sticker chosen.
+      {"sticker", [&] {
+         ASSERT_NO_FATAL_FAILURE(chooseTool("sticker", o + QPoint(150, 100)));
+         std::optional<QRect> grid;
+         ASSERT_TRUE(waitFor([&] { return (grid = stickerGrid()).has_value(); }, 15000)) << "no sticker grid";
+         const QPoint star = grid->topLeft() + QPoint(12 + 12, 40 + 13);  // the first cell's yellow star
+         ASSERT_TRUE(waitFor([&] { const QRgb c = screen().pixelAt(star); return qRed(c) > 230 && qGreen(c) > 180 && qBlue(c) < 60; }, 15000))
+             << "the grid shows no star";
+       }, false},
+  };
+  // The picture handed on is the selection with the tool's work in it.
+  const auto expectTheDrawnPicture = [&](const QImage& picture, const Tool& tool) {
+    ASSERT_EQ(picture.size(), selection_.size());
+    if (!tool.draws) return;
+    int changed = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        changed += (picture.pixel(x, y) & 0xFFFFFF) != (backgroundColor(o.x() + x, o.y() + y) & 0xFFFFFF);
+    EXPECT_GT(changed, 50) << "the picture holds nothing drawn";
+  };
+
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(std::string("the copy key after ") + tool.action);
+    ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard(QByteArray("before ") + tool.action));
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+    ASSERT_NO_FATAL_FAILURE(tool.use());
+    if (std::string_view(tool.action) == "text") {
+      // With text selected in the editor the key copies that text and the capture stays.
+      tapKey(0xff50, {0xffe1});  // Shift+Home
+      tapKey('c', {0xffe3});
+      ASSERT_TRUE(waitFor([&] { return readClipboard(QStringLiteral("UTF8_STRING")) == "abc"; }, 20000))
+          << "Ctrl+C did not copy the text selected in the editor";
+      EXPECT_TRUE(captureOpen());
+      tapKey(0xff57);  // End: nothing selected any more
+    }
+    tapKey('c', {0xffe3});  // Ctrl+C
+    ASSERT_TRUE(waitUntilCaptureEnded(20000)) << "Ctrl+C left the capture open";
+    const QImage copied = copiedImage();
+    ASSERT_FALSE(copied.isNull()) << "no picture on the clipboard";
+    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(copied, tool));
+  }
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(std::string("the save key after ") + tool.action);
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+    ASSERT_NO_FATAL_FAILURE(tool.use());
+    tapKey('s', {0xffe3});  // Ctrl+S
+    const QString name = QStringLiteral("after-%1.png").arg(QLatin1String(tool.action));
+    const QString saved = saveThroughTheDialog(name);
+    ASSERT_FALSE(saved.isEmpty()) << "Ctrl+S opened no save dialog, or it wrote nothing";
+    ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    QImage picture;
+    ASSERT_TRUE(waitFor([&] { return picture.load(saved, "PNG"); }, 20000)) << "the saved file is no picture";
+    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(picture, tool));
+  }
+  EXPECT_TRUE(residentRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AnnotationTools, kAllWindowManagers, windowManagerName);

@@ -39,6 +39,28 @@ uint8_t X11KeyDriver::keycodeForKeysym(uint32_t keysym) const {
   return code;
 }
 
+uint8_t X11KeyDriver::mapSpareKey(uint32_t keysym) {
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  const uint8_t first = setup->min_keycode, last = setup->max_keycode;
+  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+      connection_, xcb_get_keyboard_mapping(connection_, first, uint8_t(last - first + 1)), nullptr);
+  if (!map) return 0;
+  const int per = map->keysyms_per_keycode;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+  uint8_t spare = 0;
+  for (int code = last; code >= first && !spare; --code) {
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty = empty && syms[(code - first) * per + i] == 0;
+    if (empty) spare = uint8_t(code);
+  }
+  free(map);
+  if (!spare) return 0;
+  const xcb_keysym_t both[2] = {keysym, keysym};
+  xcb_change_keyboard_mapping(connection_, 1, spare, 2, both);
+  sync();
+  return spare;
+}
+
 void X11KeyDriver::press(uint8_t keycode) {
   xcb_test_fake_input(connection_, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
   sync();

@@ -18,6 +18,11 @@ class X11KeyDriver {
   bool connected() const;
 
   uint8_t keycodeForKeysym(uint32_t keysym) const;
+  // Maps a key that types nothing to `keysym` (a character no key types,
+  // such as 0x1000000 + a Unicode code point) for as long as the server runs,
+  // as an input method hands a character over; answers its keycode (0 when
+  // none is free).
+  uint8_t mapSpareKey(uint32_t keysym);
   void press(uint8_t keycode);
   void release(uint8_t keycode);
   // Presses the keys in order and releases them in reverse order.

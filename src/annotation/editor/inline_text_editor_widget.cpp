@@ -10,6 +10,7 @@
 #include <QGraphicsTextItem>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPainterPath>
 #include <QStyleOptionGraphicsItem>
@@ -31,6 +32,8 @@ class InlineEditorTextItem final : public QGraphicsTextItem {
     setTextInteractionFlags(Qt::TextEditorInteraction);
     document()->setDocumentMargin(0);
     document()->setUndoRedoEnabled(true);
+    // Setting the margin is a step of the document's undo: only typing is.
+    document()->clearUndoRedoStacks();
   }
 
   bool composing = false;
@@ -176,6 +179,7 @@ InlineTextEditorWidget::InlineTextEditorWidget(QWidget* captureView)
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setCursor(Qt::IBeamCursor);
+  viewport()->installEventFilter(this);
   // The capture window, not this widget, holds the keyboard: the scene counts
   // as active from the start so that the keys handed to it reach the text.
   QEvent activate(QEvent::WindowActivate);
@@ -249,12 +253,53 @@ void InlineTextEditorWidget::applyLayout(const InlineEditorLayout& layout, doubl
     handleAreas.addEllipse(around.map(handle) - QPointF(bounds.topLeft()), 13 * s, 13 * s);
   }
   clickable = clickable.subtracted(handleAreas);
-  QRegion region(clickable.toFillPolygon().toPolygon());
-  // An empty mask would mean no mask at all: a box all taken by its handles takes no click.
-  if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
-  setMask(region);
+  // Not a widget mask: a mask clips the painting too, and the letters under
+  // the handles' reach would not show while they are typed.
+  clickRegion_ = QRegion(clickable.toFillPolygon().toPolygon());
   raise();
   show();
+}
+
+// The pointer outside the click region (a handle's reach, the widget's margin)
+// is the capture view's: its presses, the drags they start and its moves go
+// there, with the view's own cursor.
+bool InlineTextEditorWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != viewport()) return QGraphicsView::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint at = viewport()->mapTo(this, mouse->position().toPoint());
+      const bool pressing = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+      if (pressing && !passingPress_) passingPress_ = !clickRegion_.contains(at);
+      const bool pass = passingPress_ || (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton &&
+                                          !clickRegion_.contains(at));
+      if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
+        if (pass) {
+          unsetCursor();
+        } else {
+          setCursor(Qt::IBeamCursor);
+        }
+      }
+      if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
+        const bool wasPassing = passingPress_;
+        passingPress_ = false;
+        if (!wasPassing) return QGraphicsView::eventFilter(watched, event);
+      } else if (!pass) {
+        return QGraphicsView::eventFilter(watched, event);
+      }
+      QWidget* host = parentWidget();
+      if (!host) return true;
+      QMouseEvent forwarded(event->type(), mapTo(host, QPointF(at)), mouse->globalPosition(), mouse->button(),
+                            mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+      forwarded.setTimestamp(mouse->timestamp());
+      QApplication::sendEvent(host, &forwarded);
+      return true;
+    }
+    default: return QGraphicsView::eventFilter(watched, event);
+  }
 }
 
 void InlineTextEditorWidget::focusAtEnd() {
@@ -267,12 +312,27 @@ void InlineTextEditorWidget::focusAtEnd() {
 
 bool InlineTextEditorWidget::isComposing() const { return item_->composing; }
 
+bool InlineTextEditorWidget::usesKey(const QKeyEvent& event) const {
+  if (item_->composing) return true;
+  const QTextDocument* document = item_->document();
+  return textFieldUsesKey(event, {item_->textCursor().hasSelection(), document->isUndoAvailable(),
+                                  document->isRedoAvailable(), false});
+}
+
+bool InlineTextEditorWidget::leavesKeyToHost(const QKeyEvent& event) const {
+  return isHostShortcut && isHostShortcut(event) && !usesKey(event);
+}
+
 void InlineTextEditorWidget::keyReleaseEvent(QKeyEvent* event) {
   QApplication::sendEvent(scene_, event);
   event->accept();
 }
 
 void InlineTextEditorWidget::keyPressEvent(QKeyEvent* event) {
+  if (leavesKeyToHost(*event)) {
+    event->ignore();
+    return;
+  }
   if (event->key() == Qt::Key_Escape) {
     if (onCancel) onCancel();
   } else {
@@ -285,7 +345,9 @@ void InlineTextEditorWidget::keyPressEvent(QKeyEvent* event) {
 
 bool InlineTextEditorWidget::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
-    // Shortcuts of the capture (Ctrl+Z, Delete, letters) are the text's here.
+    // Shortcuts of the capture (Ctrl+Z, Delete, letters) are the text's here,
+    // while it has a use for them.
+    if (leavesKeyToHost(*static_cast<QKeyEvent*>(event))) return QGraphicsView::event(event);
     event->accept();
     return true;
   }

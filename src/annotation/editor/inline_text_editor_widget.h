@@ -4,10 +4,12 @@
 // widgets themselves cannot rotate). It types plain text only (paste, the
 // middle-click primary selection and drops included), takes input-method
 // text, and takes clicks only inside its rotated box away from the item's
-// handles. Every key it gets stays with it: Esc asks to cancel.
+// handles. Every key it gets stays with it (Esc asks to cancel), except a
+// shortcut of its host that the text has no use for at the moment.
 
 #include <QGraphicsView>
 #include <QPointF>
+#include <QRegion>
 #include <functional>
 
 #include "annotation/editor/text_editing_rules.h"
@@ -39,21 +41,34 @@ class InlineTextEditorWidget final : public QGraphicsView {
   void focusAtEnd();
   // Text being composed by an input method and not committed yet.
   bool isComposing() const;
-  // The region (widget coordinates) that takes clicks.
-  QRegion clickRegion() const { return mask(); }
+  // Whether the text has a use for the key now (a selection to copy, typing
+  // to undo, a character to type).
+  bool usesKey(const QKeyEvent& event) const;
+  // The region (widget coordinates) that takes clicks; the pointer elsewhere
+  // over the widget goes on to the capture view.
+  QRegion clickRegion() const { return clickRegion_; }
 
   std::function<void(const QString&)> onTextEdited;
   std::function<void()> onCancel;
+  // A shortcut of the host (the capture's copy, save, undo, redo): when the
+  // text has no use for it, the key goes on to the host.
+  std::function<bool(const QKeyEvent&)> isHostShortcut;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool leavesKeyToHost(const QKeyEvent& event) const;
+
   QGraphicsScene* scene_;
   InlineEditorTextItem* item_;
   bool settingText_ = false;
+  QRegion clickRegion_;
+  // A press outside the click region: it and its drag go to the capture view.
+  bool passingPress_ = false;
 };
 
 }  // namespace vex::annotation

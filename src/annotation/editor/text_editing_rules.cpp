@@ -1,9 +1,34 @@
 #include "annotation/editor/text_editing_rules.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
+
 #include <algorithm>
 #include <cmath>
 
 namespace vex::annotation {
+
+bool textFieldUsesKey(const QKeyEvent& event, const TextFieldKeyState& state) {
+  if (event.matches(QKeySequence::Copy)) return state.hasSelection;
+  if (event.matches(QKeySequence::Cut)) return state.hasSelection && !state.readOnly;
+  if (event.matches(QKeySequence::Undo)) return state.canUndo && !state.readOnly;
+  if (event.matches(QKeySequence::Redo)) return state.canRedo && !state.readOnly;
+  const Qt::KeyboardModifiers chord = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier);
+  // A character typed (AltGr gives characters too), or a plain editing and moving key.
+  if (!(chord & (Qt::ControlModifier | Qt::MetaModifier)) && !event.text().isEmpty() && event.text().at(0).isPrint())
+    return !state.readOnly;
+  if (!chord) return true;
+  // Chords the field's own editing takes.
+  static const QKeySequence::StandardKey kEditing[] = {
+      QKeySequence::Paste,           QKeySequence::SelectAll,          QKeySequence::DeleteStartOfWord,
+      QKeySequence::DeleteEndOfWord, QKeySequence::DeleteCompleteLine, QKeySequence::MoveToNextWord,
+      QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord,  QKeySequence::SelectPreviousWord,
+      QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+      QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument};
+  for (const QKeySequence::StandardKey key : kEditing)
+    if (event.matches(key)) return true;
+  return false;
+}
 
 bool textEditWouldExceedCap(qsizetype currentLength, qsizetype replacedLength, qsizetype replacementLength,
                             qsizetype cap) {

@@ -8,6 +8,8 @@
 
 #include "annotation/render/text_fonts.h"
 
+class QKeyEvent;
+
 namespace vex::annotation {
 
 // The longest text an item holds, in UTF-16 units.
@@ -20,6 +22,20 @@ bool textEditWouldExceedCap(qsizetype currentLength, qsizetype replacedLength, q
 // The text cut to the cap; a cut never splits a surrogate pair (the cut moves
 // back to the start of the pair).
 QString capTextLength(const QString& text, qsizetype cap = kTextLengthCap);
+
+// What a text field can do at the moment, for the keys it shares with the
+// capture around it.
+struct TextFieldKeyState {
+  bool hasSelection = false;
+  bool canUndo = false;
+  bool canRedo = false;
+  bool readOnly = false;
+};
+// Whether a text field has a use for the key now: typing, moving and editing
+// keys always; copy and cut only with text selected, undo and redo only with
+// something to undo or redo. A key it has no use for (Ctrl+S, Ctrl+C with
+// nothing selected) is left to the capture's shortcuts.
+bool textFieldUsesKey(const QKeyEvent& event, const TextFieldKeyState& state);
 
 // The editor widget over a text box: a frame (view points, y up, its origin
 // at the bottom-left) before rotation, the font size it draws at, the inset of

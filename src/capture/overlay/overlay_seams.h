@@ -173,6 +173,9 @@ class InlineTextEditor {
   // The capture view holds the keyboard grab: while the editor is open the
   // view hands every key to it. True when the editor took the key.
   virtual bool forwardKeyEvent(OverlayView&, QKeyEvent* event) { (void)event; return false; }
+  // The open editor's text has a use for the key now (a selection to copy,
+  // typing to undo): a shortcut of the capture stays with the text then.
+  virtual bool usesKey(const OverlayView&, const QKeyEvent& event) const { (void)event; return false; }
 };
 
 // What the annotation interaction keeps for one capture view: its editor over

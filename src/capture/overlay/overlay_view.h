@@ -207,6 +207,7 @@ class OverlayView final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool forwardKeyToFocusedField(QKeyEvent* event);
+  bool isCaptureShortcutOverText(const QKeyEvent& event) const;
   void keyReleaseEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -3,6 +3,7 @@
 // selection, or a new selection), drags continue it, the wheel changes corner
 // radii, and the release hands a finished selection to the next step.
 #include "annotation/editor/annotation_editor.h"
+#include "annotation/editor/text_editing_rules.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/state/overlay_view_input_geometry.h"
@@ -14,7 +15,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -604,7 +608,44 @@ bool isOptionKey(const QKeyEvent& event) {
   return !event.isAutoRepeat() && (event.key() == Qt::Key_Alt || event.key() == Qt::Key_AltGr);
 }
 
+// Whether a text field inside the view has a use for the key now; a field
+// of another kind keeps every key it is given.
+bool fieldUsesKey(const QWidget* field, const QKeyEvent& event) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(field))
+    return annotation::textFieldUsesKey(
+        event, {line->hasSelectedText(), line->isUndoAvailable(), line->isRedoAvailable(), line->isReadOnly()});
+  const QTextDocument* document = nullptr;
+  bool hasSelection = false, readOnly = false;
+  if (const auto* text = qobject_cast<const QTextEdit*>(field)) {
+    document = text->document();
+    hasSelection = text->textCursor().hasSelection();
+    readOnly = text->isReadOnly();
+  } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(field)) {
+    document = plain->document();
+    hasSelection = plain->textCursor().hasSelection();
+    readOnly = plain->isReadOnly();
+  }
+  if (!document) return true;
+  return annotation::textFieldUsesKey(
+      event, {hasSelection, document->isUndoAvailable(), document->isRedoAvailable(), readOnly});
+}
+
 }  // namespace
+
+// The in-app shortcuts (undo, redo, save, copy) are the capture's wherever
+// the keyboard is inside it, as its toolbar buttons are, unless the text
+// being typed (the inline editor, another field) has a use for the key now:
+// Ctrl+C with text selected copies the text, Ctrl+Z undoes typing.
+bool OverlayView::isCaptureShortcutOverText(const QKeyEvent& event) const {
+  if (captureShortcutSlotForKey(event) < 0) return false;
+  if (captureSeams(*this).textEditor->isOpen(*this) && captureSeams(*this).textEditor->usesKey(*this, event))
+    return false;
+  const QWidget* field = window()->focusWidget();
+  if (field && field != this && isAncestorOf(field) && !captureSeams(*this).textEditor->isOpen(*this) &&
+      fieldUsesKey(field, event))
+    return false;
+  return true;
+}
 
 // The capture's keyboard grab brings every key to the view; a text field
 // inside it (the inline editor, a panel's field) that has the focus gets
@@ -630,9 +671,11 @@ void OverlayView::keyPressEvent(QKeyEvent* event) {
   // An open picker takes its Esc before the text being typed under it.
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && closeOpenPickerForEscape()) return;
   // Keys typed into an open text edit the text, never the capture; so do keys
-  // for any other field inside the view that has the focus.
-  if (captureSeams(*this).textEditor->forwardKeyEvent(*this, event)) return;
-  if (forwardKeyToFocusedField(event)) return;
+  // for any other field inside the view that has the focus. The capture's
+  // shortcuts that the text has no use for go on to the keyboard map.
+  const bool captureShortcut = isCaptureShortcutOverText(*event);
+  if (!captureShortcut && captureSeams(*this).textEditor->forwardKeyEvent(*this, event)) return;
+  if (!captureShortcut && forwardKeyToFocusedField(event)) return;
   if (event->key() == Qt::Key_Escape) {
     dismissCaptureOverlayForEscape();
     return;

@@ -196,6 +196,9 @@ bool forwardCaptureHotkey(const QKeyEvent& event, bool pressed);
 // Where the capture windows read the in-app shortcut slots (the
 // application's user defaults); without a store the slots' defaults apply.
 void setCaptureShortcutStore(const app::ShortcutSettingsStore* store);
+// The in-app shortcut slot the key is (0 undo, 1 redo, 3 save, 4 copy), -1 for
+// none. Delete (slot 2) is not looked at here.
+int captureShortcutSlotForKey(const QKeyEvent& event);
 
 // Hands the capture's keyboard grab to our dialogs, alerts and popup menus
 // while they show and takes it back after them (installed once, by the first

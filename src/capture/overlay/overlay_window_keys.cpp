@@ -142,6 +142,14 @@ bool handleCopyKey(OverlayWindow& self) {
 
 void setCaptureShortcutStore(const app::ShortcutSettingsStore* store) { shortcutStoreSlot() = store; }
 
+int captureShortcutSlotForKey(const QKeyEvent& event) {
+  const uint16_t keyCode = platform::macKeyCodeForKeyEvent(event).value_or(0xFFFF);
+  const uint32_t mask = platform::carbonModifiersForQt(event.modifiers()) & app::kCarbonModifierMasks;
+  for (const int slot : {0, 1, 3, 4})
+    if (slotMatches(slot, keyCode, mask)) return slot;
+  return -1;
+}
+
 bool OverlayWindow::keyDown(const QKeyEvent& event) {
   OverlayView* view = view_;
   if (!view) return false;
@@ -164,14 +172,14 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
   }
 
   // 3: the in-app shortcut slots: undo, redo, save, copy (Delete is rule 5).
-  for (const int slot : {0, 1, 3, 4}) {
-    if (!slotMatches(slot, keyCode, mask)) continue;
-    if (slot == 1) {
+  // They act as the toolbar's buttons do, whatever tool, item or picker is
+  // up: the first slot the key is decides.
+  switch (captureShortcutSlotForKey(event)) {
+    case 1:
       if (vs.model.redoHistory.isEmpty()) break;
       seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Redo});
       return true;
-    }
-    if (slot == 0) {
+    case 0:
       if (vs.edit.live().isAnnotating || !vs.model.undoHistory.isEmpty() || vs.tools.activeTool != annotation::kToolNone) {
         seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Undo});
         return true;
@@ -181,10 +189,13 @@ bool OverlayWindow::keyDown(const QKeyEvent& event) {
         return true;
       }
       break;
-    }
-    seams.toolbar->handleToolbarAction(
-        *view, {slot == 3 ? annotation::ToolbarActionId::Save : annotation::ToolbarActionId::Copy});
-    return true;
+    case 3:
+      seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Save});
+      return true;
+    case 4:
+      seams.toolbar->handleToolbarAction(*view, {annotation::ToolbarActionId::Copy});
+      return true;
+    default: break;
   }
 
   // 5: Delete and Forward Delete without Control, Option or Command.

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace vex::capture {
@@ -84,6 +86,65 @@ TEST_F(AnnotationBridgeItemsTest, TheCaptureViewsKeysTypeIntoTheOpenText) {
   EXPECT_EQ(items().size(), 1);
   EXPECT_EQ(OverlayWindow::openWindows().size(), 1u);
   EXPECT_EQ(view_->state().model.undoHistory.size(), 1);
+}
+
+// The toolbar's actions as the capture's keys ask for them.
+class RecordingToolbar final : public CaptureToolbar {
+ public:
+  void handleToolbarAction(OverlayView& view, annotation::ToolbarCommand command) override {
+    actions << int(command.action);
+    // As the real toolbar does before any action but text styles.
+    seams->textEditor->commitTextEditor(view);
+  }
+  const OverlayCollaborators* seams = nullptr;
+  QList<int> actions;
+};
+
+// The capture's copy, save and undo keys act over the caption a new arrow
+// opens for typing, as the toolbar's buttons do; only a key the typed text
+// has a use for stays with it (Ctrl+C with text selected, Ctrl+Z of typing).
+TEST_F(AnnotationBridgeItemsTest, TheCaptureShortcutsActOverTheOpenCaptionOfANewArrow) {
+  auto toolbar = std::make_shared<RecordingToolbar>();
+  toolbar->seams = &seams_;
+  seams_.toolbar = toolbar;
+  ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(40, 90, 160))));
+  using A = annotation::ToolbarActionId;
+  struct Case {
+    const char* name;
+    const char* typed;       // typed into the caption first
+    bool selectTyped;        // then selected
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<A> action;  // what the toolbar is asked for
+  };
+  const Case cases[] = {
+      {"copy", "", false, Qt::Key_C, Qt::ControlModifier, A::Copy},
+      {"save", "", false, Qt::Key_S, Qt::ControlModifier, A::Save},
+      {"undo", "", false, Qt::Key_Z, Qt::ControlModifier, A::Undo},
+      {"copy after typing", "ab", false, Qt::Key_C, Qt::ControlModifier, A::Copy},
+      {"copy of selected text", "ab", true, Qt::Key_C, Qt::ControlModifier, std::nullopt},
+      {"undo of typing", "ab", false, Qt::Key_Z, Qt::ControlModifier, std::nullopt},
+  };
+  double x = 120;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    toolbar->actions.clear();
+    view_->state().tools.activeTool = annotation::kToolArrow;
+    drag({x, 180}, {x + 30, 300});  // each arrow clear of the ones before
+    x += 50;
+    ASSERT_TRUE(view_->state().edit.interaction().textEditorOpen()) << "no caption open for typing";
+    for (const char* t = c.typed; *t; ++t) key(Qt::Key_A + (*t - 'a'), QString(QChar(*t)));
+    if (c.selectTyped) key(Qt::Key_Home, {}, Qt::ShiftModifier);
+    key(c.key, {}, c.modifiers);
+    if (c.action) {
+      EXPECT_EQ(toolbar->actions, QList<int>{int(*c.action)});
+      EXPECT_FALSE(view_->state().edit.interaction().textEditorOpen()) << "the caption is committed first";
+    } else {
+      EXPECT_TRUE(toolbar->actions.isEmpty());
+      EXPECT_TRUE(view_->state().edit.interaction().textEditorOpen()) << "the key stayed with the text";
+    }
+    seams_.textEditor->commitTextEditor(*view_);
+  }
 }
 
 TEST_F(AnnotationBridgeItemsTest, AnOpenTextOnTheWhiteboardFollowsTheZoom) {

@@ -6,6 +6,7 @@
 #include "annotation/render/render_mapping.h"
 #include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,8 +40,10 @@ annotation::TextAnnotationFont editorFont(const annotation::AnnotationItem& item
 }  // namespace
 
 InlineTextEditorWidget* inlineTextEditorWidget(const OverlayView& view) {
-  auto* widget = view.findChild<InlineTextEditorWidget*>(kEditorName, Qt::FindDirectChildrenOnly);
-  return widget && !widget->property("vexDismissed").toBool() ? widget : nullptr;
+  // An editor dismissed within this turn of the event loop is still a child.
+  for (auto* widget : view.findChildren<InlineTextEditorWidget*>(kEditorName, Qt::FindDirectChildrenOnly))
+    if (!widget->property("vexDismissed").toBool()) return widget;
+  return nullptr;
 }
 
 void presentInlineTextEditor(OverlayView& view, const annotation::AnnotationItem& workingCopy) {
@@ -60,6 +63,10 @@ void presentInlineTextEditor(OverlayView& view, const annotation::AnnotationItem
     if (!guarded) return;
     annotationEditorForView(*guarded).cancelTextEditor();
   };
+  // Copy, save, undo and redo of the capture reach it from the text (a
+  // caption opened by a new arrow or badge, empty) unless the text has a use
+  // for them.
+  widget->isHostShortcut = [](const QKeyEvent& event) { return captureShortcutSlotForKey(event) >= 0; };
   widget->show();
   widget->focusAtEnd();
 }
@@ -123,13 +130,22 @@ bool OverlayInlineTextEditor::isComposing(const OverlayView& view) const {
 namespace vex::capture {
 
 bool OverlayInlineTextEditor::forwardKeyEvent(OverlayView& view, QKeyEvent* event) {
+  // A key the editor leaves goes up to the view again: it is not sent twice.
+  static bool forwarding = false;
   InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
-  if (!widget || !view.state().edit.interaction().textEditorOpen()) return false;
+  if (forwarding || !widget || !view.state().edit.interaction().textEditorOpen()) return false;
   QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
                  event->nativeModifiers(), event->text(), event->isAutoRepeat(), event->count());
+  forwarding = true;
   QApplication::sendEvent(widget, &copy);
+  forwarding = false;
   event->accept();
   return true;
+}
+
+bool OverlayInlineTextEditor::usesKey(const OverlayView& view, const QKeyEvent& event) const {
+  const InlineTextEditorWidget* widget = inlineTextEditorWidget(view);
+  return widget && view.state().edit.interaction().textEditorOpen() && widget->usesKey(event);
 }
 
 }  // namespace vex::capture

@@ -33,6 +33,7 @@ class OverlayInlineTextEditor final : public InlineTextEditor {
   void updateTextEditorHeight(OverlayView& view) override;
   bool isComposing(const OverlayView& view) const override;
   bool forwardKeyEvent(OverlayView& view, QKeyEvent* event) override;
+  bool usesKey(const OverlayView& view, const QKeyEvent& event) const override;
 };
 
 }  // namespace vex::capture
