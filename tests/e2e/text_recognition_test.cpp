@@ -358,7 +358,7 @@ TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
   const char* const noServiceChinese =
       "此版本未配置 Vexmora 官方翻译服务。请在设置的“翻译”页选择腾讯云或网易有道，并填写其 API 凭据。";
   const char* const noServiceEnglish =
-      "This build has no Vexmora translation service. In Settings, on the Translation tab, choose Tencent Cloud or "
+      "This build has no Vexmora translation service. In Settings, on the Translate tab, choose Tencent Cloud or "
       "NetEase Youdao and enter its API credentials.";
   const char* const chinese = "尚未填写翻译凭据，请在设置中填写 API 凭据。";
   const char* const english = "No translation credentials are set. Enter the API credentials in Settings.";
