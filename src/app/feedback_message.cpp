@@ -210,7 +210,9 @@ void FeedbackMessage::showLastingNotice(const QString& text, QScreen* screen) {
   QPointer<FeedbackMessage> self = this;
   shownWindow->setFirstShownHandler([self, shownWindow, milliseconds] {
     if (!self) return;
-    QTimer::singleShot(milliseconds, self, [shownWindow] {
+    // A precise timer: a coarse one may fire up to 5 % early, and the notice
+    // promises at least its time.
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, self, [shownWindow] {
       if (shownWindow) shownWindow->close();
     });
   });
