@@ -104,8 +104,9 @@ void benchSubmission(int runs) {
     artifact.reset();
     while (!store.entryForIdentifier(id)) std::this_thread::sleep_for(std::chrono::microseconds(500));
     listed.push_back(millisecondsSince(start));
-    store.shutdown();  // let the clean-up finish before the next run
+    store.waitUntilIdle();  // let the clean-up finish before the next run
   }
+  store.shutdown();
   std::printf("submit 3840x2160: caller blocked median %.3f ms (max %.3f ms); listed after median %.1f ms (%d runs)\n",
               median(blocked), *std::max_element(blocked.begin(), blocked.end()), median(listed), runs);
 }
@@ -115,7 +116,7 @@ void benchListingAndSearch(int runs) {
   setHome(home.path());
   VexmoraCaptureHistory store;
   store.updateRetentionDays(365, 10000);
-  store.shutdown();
+  store.waitUntilIdle();
   const QString folderPath = store.historyDirectoryCreatingIfNeeded(true);
   const QByteArray folder = QFile::encodeName(folderPath) + "/";
 
@@ -172,6 +173,7 @@ void benchListingAndSearch(int runs) {
   std::printf("search 10000 entries (one listing + each search file by stem): median %.1f ms (%zu matches)\n",
               median(search), matches);
   std::printf("look up one identifier among 10000: median %.2f ms\n", median(lookup));
+  store.shutdown();
 }
 
 qint64 bytesUnder(const QStringList& folders) {
