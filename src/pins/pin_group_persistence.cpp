@@ -1,6 +1,7 @@
 #include "pins/pin_group_persistence.h"
 
 #include "app/text/recovered_work_notice_route.h"
+#include "history/history_entry_repair.h"
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_quit_spool.h"
 #include "pins/pin_store.h"
@@ -155,14 +156,47 @@ bool editableFilesWhole(const QString& folder, const QString& source, const QStr
          readWholeFile(folder + QLatin1Char('/') + state, kPinEditableStateMaximumBytes).has_value();
 }
 
+double primaryBackingScale() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const double scale = primary ? primary->devicePixelRatio() : 1.0;
+  return scale >= 0.5 && std::isfinite(scale) ? scale : 1.0;
+}
+
+// An editor viewport beyond any screen is no size the editor was shown at.
+constexpr double kLargestEditorSide = 32767;
+
+// The pin's picture made again from its editable source, with the document's
+// annotations and watermark drawn over it by the renderer that rebuilds a
+// history entry's picture; that renderer reads the state as the history
+// keeps it, with the editor's width beside it. The plain source where the
+// state is missing or cannot be read. What the capture added around the
+// source or cut away from it is not made again: a device frame is not drawn
+// and the selection's shape (freehand, pen or polygon path, rounded corners)
+// is not cut out, so such a pin comes back as the whole rectangle of its
+// source with its annotations.
+QImage renderPinPictureFromSource(const QImage& source, const std::optional<QByteArray>& state, double editorWidth) {
+  std::optional<QByteArray> edit;
+  if (state && editorWidth >= 1 && std::isfinite(editorWidth)) {
+    edit = platform::writeBinaryPropertyList(
+        QVariantMap{{QStringLiteral("viewportWidth"), editorWidth}, {QStringLiteral("state"), *state}});
+  }
+  return history::renderHistoryPictureFromSource(source, edit);
+}
+
 // A picture that cannot be read, made again from the pin's editable source
-// when the document shows that source as it is; the damaged one goes aside.
+// and its state; the damaged one goes aside, never deleted. `editorWidth`
+// out of range is taken from the source at the primary screen's scale.
 bool remakePictureFromSource(const QString& folder, const QString& image, const QString& source,
-                             const QString& state, qint64 captureMode) {
-  if (source.isEmpty() || !isBarePinFileName(state)) return false;
-  const auto data = readWholeFile(folder + QLatin1Char('/') + state, kPinEditableStateMaximumBytes);
-  if (!data || !editableDocumentShowsSourceAsIs(*data, captureMode) || !wholePictureSize(folder, source)) return false;
-  const QImage picture = loadPersistedPinImage(folder, source);
+                             const QString& state, double editorWidth) {
+  if (!isBarePinFileName(source) || !wholePictureSize(folder, source)) return false;
+  const QImage sourceImage = loadPersistedPinImage(folder, source);
+  if (sourceImage.isNull()) return false;
+  std::optional<QByteArray> stateBytes;
+  if (isBarePinFileName(state))
+    stateBytes = readWholeFile(folder + QLatin1Char('/') + state, kPinEditableStateMaximumBytes);
+  if (!(editorWidth >= 1 && editorWidth <= kLargestEditorSide))
+    editorWidth = std::clamp(sourceImage.width() / primaryBackingScale(), 1.0, kLargestEditorSide);
+  const QImage picture = renderPinPictureFromSource(sourceImage, stateBytes, editorWidth);
   if (picture.isNull()) return false;
   const QByteArray bytes = pngBytes(picture);
   if (bytes.isEmpty()) return false;
@@ -197,15 +231,6 @@ std::vector<PinRect> monitorVisibleFrames() {
   }
   return frames;
 }
-
-double primaryBackingScale() {
-  QScreen* primary = QGuiApplication::primaryScreen();
-  const double scale = primary ? primary->devicePixelRatio() : 1.0;
-  return scale >= 0.5 && std::isfinite(scale) ? scale : 1.0;
-}
-
-// An editor viewport beyond any screen is no size the editor was shown at.
-constexpr double kLargestEditorSide = 32767;
 
 }  // namespace
 
@@ -693,10 +718,9 @@ bool PinGroupPersistence::restoreGroups() {
     // Only read through, not decoded: the pixels load when the group is shown.
     auto picture = wholePictureSize(folder, item.image);
     if (!picture) {
-      // Made again from its source, when that is what it showed.
+      // Made again from its source with its document drawn over it.
       const bool pictureThere = QFileInfo::exists(folder + QLatin1Char('/') + item.image);
-      if (remakePictureFromSource(folder, item.image, item.editableSource, item.editableState,
-                                  item.editableCaptureMode)) {
+      if (remakePictureFromSource(folder, item.image, item.editableSource, item.editableState, item.editorWidth)) {
         picture = wholePictureSize(folder, item.image);
         if (pictureThere) ++damaged;
       }
@@ -813,10 +837,11 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
   if (!monitors.empty()) shelf.emplace(monitors.front());
   int recovered = 0;
   for (const PinFileSet& set : sets) {
-    // Whole pictures only: a pin whose picture does not decode could never be shown.
-    QImageReader reader(folder + QLatin1Char('/') + set.image);
-    reader.setAutoTransform(false);
-    const QImage picture = platform::readImageWithinBudget(reader, kPinnedImageBudgetBytes);
+    // A picture that does not decode is made again from the pin's source
+    // and document; without them the pin could never be shown.
+    QImage picture = loadPersistedPinImage(folder, set.image);
+    if (picture.isNull() && remakePictureFromSource(folder, set.image, set.editableSource, set.editableState, 0))
+      picture = loadPersistedPinImage(folder, set.image);
     if (picture.isNull()) {
       // It cannot come back, and it is not deleted either: its files go
       // aside under names the clean-up never takes.

@@ -3,7 +3,8 @@
 // openbox): a record whose size no pin has brings its pin back at its
 // picture's own size with every file; a damaged picture or editable source
 // costs no file (what cannot be read is kept aside, the pin comes back from
-// its whole picture) and is told once; pins made while the data disk is full
+// its whole picture, else from its source with its annotations drawn again)
+// and is told once; pins made while the data disk is full
 // and then a quit before there is room come back, with their history
 // entries, once there is room again.
 
@@ -95,6 +96,45 @@ class PinFilesKept : public HistoryE2eTest {
         return record;
     }
     return std::nullopt;
+  }
+
+  // Reddish across the middle of `content` (a capture's selection or a pin's
+  // picture on the screen, showing `selection` from its top left corner)
+  // wherever the pattern of the same place is not: the default red of the
+  // stroke `pinWithAStroke` draws.
+  bool strokeShown(const QRect& selection, const QRect& content) {
+    const QRect band(content.left() + 50, content.top() + content.height() / 2 - 4, content.width() - 100, 9);
+    const QImage shown = screen().grabScreen(band);
+    if (shown.isNull()) return false;
+    const QPoint at = selection.topLeft() + (band.topLeft() - content.topLeft());
+    int wanted = 0, found = 0;
+    for (int x = 0; x < band.width(); ++x) {
+      bool patternRed = false, red = false;
+      for (int y = 0; y < band.height(); ++y) {
+        patternRed = patternRed || reddish(patternColor(at.x() + x, at.y() + y));
+        red = red || reddish(shown.pixel(x, y));
+      }
+      if (patternRed) continue;
+      ++wanted;
+      found += red ? 1 : 0;
+    }
+    return wanted > band.width() / 2 && found * 10 >= wanted * 9;
+  }
+  static bool reddish(QRgb c) { return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110 && qRed(c) - qGreen(c) > 90; }
+
+  // A capture of `selection` with a brush stroke drawn across its middle, pinned.
+  void pinWithAStroke(const QRect& selection) {
+    ASSERT_TRUE(openCapture());
+    drag(selection);
+    ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
+    ASSERT_TRUE(clickToolbarAction("brush"));
+    const int y = selection.top() + selection.height() / 2;
+    drag(QRect(QPoint(selection.left() + 40, y), QPoint(selection.right() - 40, y)));
+    ASSERT_TRUE(waitFor([&] { return strokeShown(selection, selection); }, 15000))
+        << "the stroke does not show in the capture";
+    ASSERT_TRUE(clickToolbarAction("pin"));
+    ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000)) << "the capture stays open after Pin";
+    ASSERT_TRUE(pinWindowOf(selection, 15000).has_value()) << "no pin at the selection";
   }
 
   // The hot keys are registered once a capture opens by its hot key; then
@@ -211,24 +251,32 @@ TEST_P(PinFilesKept, ARecordWithASizeNoPinHasBringsThePinBackAtItsPicturesOwnSiz
 // A damaged picture and a damaged editable source, with the manifest whole
 // and then damaged too: nothing is deleted, the pin whose picture is whole
 // comes back from it, the pin whose picture is damaged comes back from its
-// source (a plain capture's picture is its source) where its record says
-// what it showed, what cannot be read is kept aside, and the user is told
-// once a start.
+// source with what was drawn on the capture drawn again, what cannot be read
+// is kept aside, and the user is told once a start.
 TEST_P(PinFilesKept, ADamagedPictureOrEditableSourceCostsNoFileAndThePinComesBackFromWhatIsWhole) {
+  // Every selection of its own size (the manifest's records are found by it),
+  // and the manifest-whole cases' pins apart from each other on the screen.
   struct Case {
     const char* name;
     bool manifestDamaged;
     QRect pictureDamaged, sourceDamaged;
-    bool fromSource;  // the pin whose picture is damaged comes back
+    bool stroke;  // a stroke drawn on the capture whose picture is then damaged
   } cases[] = {
-      {"manifest whole", false, QRect(180, 150, 300, 200), QRect(600, 320, 260, 180), true},
+      {"manifest whole", false, QRect(180, 150, 300, 200), QRect(600, 320, 260, 180), false},
+      {"a stroke, manifest whole", false, QRect(1000, 140, 310, 190), QRect(1400, 420, 250, 170), true},
       {"manifest damaged", true, QRect(240, 440, 280, 160), QRect(720, 140, 220, 150), false},
+      {"a stroke, manifest damaged", true, QRect(980, 260, 290, 210), QRect(1420, 640, 230, 140), true},
   };
-  std::vector<QRect> back;  // pins that came back in an earlier case
+  std::vector<QRect> back;     // pins that came back in an earlier case
+  std::vector<QRect> strokes;  // those of them with a stroke
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(startResident());
-    for (const QRect& selection : {c.pictureDamaged, c.sourceDamaged}) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+    if (c.stroke)
+      ASSERT_NO_FATAL_FAILURE(pinWithAStroke(c.pictureDamaged));
+    else
+      ASSERT_NO_FATAL_FAILURE(pinWithToolbar(c.pictureDamaged));
+    ASSERT_NO_FATAL_FAILURE(pinWithToolbar(c.sourceDamaged));
     ASSERT_TRUE(waitFor(
         [&] {
           const auto picture = recordOf(c.pictureDamaged), source = recordOf(c.sourceDamaged);
@@ -254,14 +302,13 @@ TEST_P(PinFilesKept, ADamagedPictureOrEditableSourceCostsNoFileAndThePinComesBac
     ASSERT_NO_FATAL_FAILURE(startResident());
     // The pin whose picture is whole is back, as a plain picture; the other
     // from its source, with its document.
-    const qsizetype expected = qsizetype(back.size()) + 1 + (c.fromSource ? 1 : 0);
+    const qsizetype expected = qsizetype(back.size()) + 2;
     EXPECT_TRUE(waitFor(
         [&] {
           const auto record = recordOf(c.sourceDamaged);
           const auto remade = recordOf(c.pictureDamaged);
-          return record && !record->contains(QStringLiteral("editableSource")) &&
-                 (!c.fromSource || (remade && remade->contains(QStringLiteral("editableSource")))) &&
-                 manifestPins().size() == expected;
+          return record && !record->contains(QStringLiteral("editableSource")) && remade &&
+                 remade->contains(QStringLiteral("editableSource")) && manifestPins().size() == expected;
         },
         30000))
         << manifestPins().size() << " pins in the manifest\n" << residentOutput();
@@ -274,10 +321,21 @@ TEST_P(PinFilesKept, ADamagedPictureOrEditableSourceCostsNoFileAndThePinComesBac
 
     ASSERT_NO_FATAL_FAILURE(showThePinGroup());
     back.push_back(c.sourceDamaged);
-    if (c.fromSource) back.push_back(c.pictureDamaged);
+    back.push_back(c.pictureDamaged);
+    if (c.stroke) strokes.push_back(c.pictureDamaged);
     for (const QRect& selection : back)
       EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000))
           << "the pin of " << selection.x() << "," << selection.y() << " does not show";
+    // The picture made again shows the stroke, wherever its pin is.
+    for (const QRect& selection : strokes) {
+      EXPECT_TRUE(waitFor(
+          [&] {
+            const auto pin = pinShowing(selection);
+            return pin && strokeShown(selection, pin->adjusted(10, 10, -10, -10));
+          },
+          20000))
+          << "the pin of " << selection.x() << "," << selection.y() << " lost its stroke";
+    }
     ASSERT_NO_FATAL_FAILURE(stopResident());
     if (HasFailure()) return;
   }

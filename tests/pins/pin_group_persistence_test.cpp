@@ -7,6 +7,9 @@
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_window_fixture.h"
 
+#include "annotation/model/annotation_codec.h"
+#include "annotation/model/annotation_item.h"
+#include "annotation/model/editable_state.h"
 #include "platform/data/image_decoding.h"
 #include "platform/data/property_list.h"
 
@@ -542,9 +545,9 @@ TEST_F(PinGroupPersistenceTest, APinMadeOnAFullDiskIsWrittenOnceThereIsRoomAgain
 }
 
 // A damaged picture or editable source costs no file: a pin comes back from
-// what is whole (its picture; else its source, when the document shows that
-// source as it is), what cannot be read goes aside under names the clean-up
-// never takes, and the user is told once.
+// what is whole (its picture; else its source with its document drawn over
+// it), what cannot be read goes aside under names the clean-up never takes,
+// and the user is told once.
 TEST_F(PinGroupPersistenceTest, DamagedPinFilesGoAsideAndThePinComesBackFromWhatIsWhole) {
   PinWindow* a = PinWindow::initWithImage(gradientImage(60, 40), {200, 200, 60, 40});
   PinWindow* b = PinWindow::initWithImage(gradientImage(80, 50), {400, 300, 80, 50});
@@ -581,8 +584,8 @@ TEST_F(PinGroupPersistenceTest, DamagedPinFilesGoAsideAndThePinComesBackFromWhat
   for (const QString& aside : {baseA + QStringLiteral(".png"), baseB + QStringLiteral(".source.png")})
     EXPECT_TRUE(files().contains(pinFileKeptAsideName(aside))) << aside.toStdString();
 
-  // With the manifest damaged as well, the pin whose picture is damaged has
-  // no record to say what its document shows: its files all go aside.
+  // With the manifest damaged as well, the pin whose picture is damaged
+  // comes back from its source all the same; only its picture goes aside.
   ASSERT_NO_FATAL_FAILURE(restart());
   EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
   PinWindow* c = PinWindow::initWithImage(gradientImage(50, 30), {300, 300, 50, 30});
@@ -594,10 +597,89 @@ TEST_F(PinGroupPersistenceTest, DamagedPinFilesGoAsideAndThePinComesBackFromWhat
   ASSERT_NO_FATAL_FAILURE(writeFile(QStringLiteral("manifest.plist"), QByteArray(100, '\x5a')));
   feedback_.clear();
   EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
-  EXPECT_EQ(PinStore::shared().allPins().size(), 2u);  // A and B, from their files
+  EXPECT_EQ(PinStore::shared().allPins().size(), 3u);  // A, B and C, from their files
+  EXPECT_TRUE(files().contains(pinFileKeptAsideName(base + QStringLiteral(".png"))));
   for (const char* extension : {".png", ".source.png", ".edit"})
-    EXPECT_TRUE(files().contains(pinFileKeptAsideName(base + QLatin1String(extension)))) << extension;
+    EXPECT_TRUE(files().contains(base + QLatin1String(extension))) << extension;
   EXPECT_EQ(feedback_.size(), 1);
+}
+
+// The state of a document with one red frame from (4, 4) to (26, 16) pt
+// over a selection at (100, 100) (y up), as the editor writes it.
+QByteArray stateWithAFrame() {
+  using namespace vex::annotation;
+  const AnnotationItem frame = decodeAnnotation(QVariantMap{{"tool", "frame"},
+                                                            {"annotationId", 1},
+                                                            {"start", pointDictionary({104, 104})},
+                                                            {"end", pointDictionary({126, 116})},
+                                                            {"color", 0xFFFF0000u},
+                                                            {"lineWidth", 3}});
+  EditableCapture capture;
+  capture.selectedRect = QRectF(100, 100, 60, 40);
+  return serializeEditableState({frame}, WatermarkSettingsState{}, capture).value_or(QByteArray());
+}
+
+bool reddish(QRgb c) { return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+// A pin whose picture is damaged comes back from its editable source with its
+// document drawn over it, with the manifest whole or damaged too, and keeps
+// its document; a document that cannot be read leaves the source alone as the
+// picture. The damaged picture goes aside, never deleted.
+TEST_F(PinGroupPersistenceTest, APinWhosePictureIsDamagedComesBackFromItsSourceWithItsDocumentDrawn) {
+  const QByteArray frameState = stateWithAFrame();
+  ASSERT_FALSE(frameState.isEmpty());
+  const QImage source = gradientImage(60, 40);
+  struct Case {
+    const char* name;
+    bool manifestDamaged;
+    QByteArray state;
+    bool frameDrawn;
+  } cases[] = {
+      {"a frame, manifest whole", false, frameState, true},
+      {"a frame, manifest damaged", true, frameState, true},
+      {"a document that is no property list", false, QByteArray(64, '\x5a'), false},
+      {"a document that is no property list, manifest damaged", true, QByteArray(64, '\x5a'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    for (const QString& name : files()) ASSERT_TRUE(QFile::remove(folder_.filePath(name)));
+    PinWindow* pin = PinWindow::initWithImage(source, {200, 200, 60, 40});
+    ASSERT_NE(pin, nullptr);
+    const QString base = pin->identifier() + QStringLiteral(".1");
+    PinStore::shared().persistPinGroups();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_TRUE(files().contains(base + QStringLiteral(".edit")));
+    ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".edit"), c.state));
+    const QByteArray damaged(readFile(base + QStringLiteral(".png")).size(), '\x5a');
+    ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".png"), damaged));
+    if (c.manifestDamaged)
+      ASSERT_NO_FATAL_FAILURE(writeFile(QStringLiteral("manifest.plist"), QByteArray(100, '\x5a')));
+
+    EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+    const auto pins = PinStore::shared().allPins();
+    ASSERT_EQ(pins.size(), 1u) << files().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readFile(pinFileKeptAsideName(base + QStringLiteral(".png"))), damaged);
+    if (c.frameDrawn) EXPECT_TRUE(pins[0]->captureArtifact()->hasEditableDocumentState());
+    EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+    ASSERT_FALSE(pins[0]->image().isNull());
+    const QImage shown = pins[0]->image().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), source.size());
+    if (!c.frameDrawn) {
+      EXPECT_EQ(shown, source);
+      continue;
+    }
+    // The items are y-up from the selection's lower left corner: the frame's
+    // edges run along the picture's rows 40 - 16 and 40 - 4, from x = 4 to
+    // 26; inside and beside it the source is as it was.
+    for (const int row : {24, 36}) {
+      int red = 0;
+      for (int x = 6; x < 24; ++x) red += reddish(shown.pixel(x, row)) ? 1 : 0;
+      EXPECT_GE(red, 15) << "row " << row;
+    }
+    for (const QPoint p : {QPoint(15, 30), QPoint(45, 30), QPoint(15, 10)})
+      EXPECT_EQ(shown.pixel(p), source.pixel(p)) << p.x() << "," << p.y();
+  }
 }
 
 // Pins whose files the folder refuses up to the quit are parked; the next

@@ -357,37 +357,6 @@ TEST(PinManifest, APictureFileIsWholeOnlyWithEveryChunkInPlace) {
   for (const Case& c : cases) EXPECT_EQ(pngFileLooksWhole(c.bytes), c.whole) << c.name;
 }
 
-// A lost picture is made again from the source only when the document shows
-// that source exactly as it is.
-TEST(PinManifest, ADocumentShowsItsSourceAsItIsOnlyWithNothingDrawnAndNothingCut) {
-  auto state = [](const QVariantMap& keys) {
-    QVariantMap root{{QStringLiteral("schema"), qint64(4)}, {QStringLiteral("annotations"), QVariantList{}},
-                     {QStringLiteral("watermarkEnabled"), false}, {QStringLiteral("cornerRadii"), QVariantList{}}};
-    for (auto it = keys.begin(); it != keys.end(); ++it) root.insert(it.key(), it.value());
-    return *vex::platform::writeBinaryPropertyList(root);
-  };
-  const QVariantMap arrow{{QStringLiteral("tool"), QStringLiteral("arrow")}, {QStringLiteral("annotationId"), qint64(1)}};
-  struct Case {
-    const char* name;
-    QByteArray state;
-    qint64 mode;
-    bool asIs;
-  } cases[] = {
-      {"a plain rectangle", state({}), 0, true},
-      {"an empty state", QByteArray(), 0, true},
-      {"a long capture", state({}), 2, true},
-      {"square corners", state({{QStringLiteral("cornerRadii"), QVariantList{0.0, 0.0, 0.0, 0.0}}}), 0, true},
-      {"an item", state({{QStringLiteral("annotations"), QVariantList{arrow}}}), 0, false},
-      {"a watermark", state({{QStringLiteral("watermarkEnabled"), true}}), 0, false},
-      {"rounded corners", state({{QStringLiteral("cornerRadii"), QVariantList{8.0, 8.0, 8.0, 8.0}}}), 0, false},
-      {"a freehand shape", state({}), 1, false},
-      {"a polygon", state({}), 4, false},
-      {"no item list", *vex::platform::writeBinaryPropertyList(QVariantMap{{QStringLiteral("schema"), qint64(4)}}), 0, false},
-      {"garbage", QByteArray(64, '\x5a'), 0, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(editableDocumentShowsSourceAsIs(c.state, c.mode), c.asIs) << c.name;
-}
-
 }  // namespace
 
 }  // namespace pin_manifest_test

@@ -5,7 +5,7 @@ vex_test(pins_window_test
 )
 vex_test(pins_group_persistence_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_group_persistence_test.cpp
-  LIBS vex_pins_window vex_platform_plist Qt6::Widgets
+  LIBS vex_pins_window vex_annotation_state vex_platform_plist Qt6::Widgets
   ENV display
 )
 vex_test(pins_cards_test

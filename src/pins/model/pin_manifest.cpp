@@ -220,23 +220,6 @@ QString pinFileKeptAsideName(const QString& name, int attempt) {
   return aside;
 }
 
-bool editableDocumentShowsSourceAsIs(const QByteArray& state, qint64 captureMode) {
-  // Rectangle and long captures keep every pixel of their source.
-  if (captureMode != 0 && captureMode != 2) return false;
-  if (state.isEmpty()) return true;  // an empty state holds no item
-  const auto root = platform::readPropertyList(state);
-  if (!root || root->typeId() != QMetaType::QVariantMap) return false;
-  const QVariantMap map = root->toMap();
-  const QVariant annotations = map.value(QStringLiteral("annotations"));
-  if (annotations.typeId() != QMetaType::QVariantList || !annotations.toList().isEmpty()) return false;
-  if (boolValue(map.value(QStringLiteral("watermarkEnabled")))) return false;
-  for (const QVariant& radius : map.value(QStringLiteral("cornerRadii")).toList()) {
-    const auto r = platform::plistNumber(radius);
-    if (!r || *r != 0) return false;
-  }
-  return true;
-}
-
 namespace {
 
 quint32 crc32Of(const char* data, qsizetype size) {

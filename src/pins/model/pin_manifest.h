@@ -144,12 +144,6 @@ QString pinFileKeptAsideName(const QString& name, int attempt = 0);
 // a file cut short or with damaged bytes is told apart at the cost of a read.
 bool pngFileLooksWhole(const QByteArray& bytes);
 
-// Whether a pin's editable document shows its source exactly as it is: the
-// state draws nothing over it (no item, no watermark) and the capture mode
-// (rectangle or long capture, no rounded corners) cuts nothing away. Then the
-// source is the pin's picture, and a picture that was lost is made again from it.
-bool editableDocumentShowsSourceAsIs(const QByteArray& state, qint64 captureMode);
-
 // What the user is told, once a start, when files of pins could not be read
 // and were kept aside (Chinese; the caller localises it).
 inline constexpr char kDamagedPinFilesNotice[] = "部分贴图文件已损坏，已另存备查";
