@@ -2,6 +2,7 @@
 
 #include "history/history_entry_format.h"
 #include "history/history_park_codec.h"
+#include "platform/base/lost_at_quit_note.h"
 #include "platform/base/user_folders.h"
 
 #include <QColorSpace>
@@ -269,47 +270,10 @@ QStringList quitSpoolRecordPaths(const QString& folder) {
   return paths;
 }
 
-namespace {
-
-// The note of entries lost at quit: beside the user's data, else in the cache
-// folder, outside the spool folders (which may be what could not be written).
-QStringList lostNotePaths() {
-  QStringList paths;
-  for (const QString& folder : {platform::userDataFolder(), platform::userCacheFolder()}) {
-    if (!folder.isEmpty()) paths << folder + QLatin1Char('/') + QLatin1String(kLostNoteName);
-  }
-  return paths;
-}
-
-}  // namespace
-
 bool noteEntriesLostAtQuit(int count) {
-  if (count <= 0) return true;
-  for (const QString& path : lostNotePaths()) {
-    if (!platform::ensureFolder(QFileInfo(path).path())) continue;
-    int earlier = 0;
-    {
-      QFile old(path);
-      if (old.open(QIODevice::ReadOnly)) earlier = std::max(0, old.readAll().trimmed().toInt());
-    }
-    QFile file;
-    if (!openPrivate(file, path, nullptr)) continue;
-    const QByteArray text = QByteArray::number(earlier + count) + '\n';
-    if (file.write(text) == text.size() && file.flush()) return true;
-  }
-  return false;
+  return platform::addToLostAtQuitNote(QString::fromLatin1(kLostNoteName), count);
 }
 
-int takeEntriesLostAtQuit() {
-  int lost = 0;
-  for (const QString& path : lostNotePaths()) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    lost += std::max(0, file.readAll().trimmed().toInt());
-    file.close();
-    file.remove();
-  }
-  return lost;
-}
+int takeEntriesLostAtQuit() { return platform::takeLostAtQuitNote(QString::fromLatin1(kLostNoteName)); }
 
 }  // namespace vex::history

@@ -1,5 +1,6 @@
 #include "pins/pin_quit_spool.h"
 
+#include "platform/base/lost_at_quit_note.h"
 #include "platform/base/user_folders.h"
 #include "platform/data/property_list.h"
 
@@ -64,13 +65,6 @@ bool writePrivately(const QString& path, const QByteArray& bytes, QString* error
   return true;
 }
 
-QStringList lostNotePaths() {
-  QStringList paths;
-  for (const QString& folder : {platform::userDataFolder(), platform::userCacheFolder()}) {
-    if (!folder.isEmpty()) paths << folder + QLatin1Char('/') + QLatin1String(kLostNoteName);
-  }
-  return paths;
-}
 
 }  // namespace
 
@@ -189,29 +183,9 @@ QStringList parkedPinsPaths(const QString& folder) {
 }
 
 bool notePinsLostAtQuit(int count) {
-  if (count <= 0) return true;
-  for (const QString& path : lostNotePaths()) {
-    if (!platform::ensureFolder(QFileInfo(path).path())) continue;
-    int earlier = 0;
-    {
-      QFile old(path);
-      if (old.open(QIODevice::ReadOnly)) earlier = std::max(0, old.readAll().trimmed().toInt());
-    }
-    if (writePrivately(path, QByteArray::number(earlier + count) + '\n', nullptr)) return true;
-  }
-  return false;
+  return platform::addToLostAtQuitNote(QString::fromLatin1(kLostNoteName), count);
 }
 
-int takePinsLostAtQuit() {
-  int lost = 0;
-  for (const QString& path : lostNotePaths()) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    lost += std::max(0, file.readAll().trimmed().toInt());
-    file.close();
-    file.remove();
-  }
-  return lost;
-}
+int takePinsLostAtQuit() { return platform::takeLostAtQuitNote(QString::fromLatin1(kLostNoteName)); }
 
 }  // namespace vex::pins
