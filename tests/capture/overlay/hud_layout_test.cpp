@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hud_layout_test {
@@ -113,10 +114,17 @@ TEST(ModeIndicatorLayout, ANoticeBreaksBetweenWordsOrShrinksItsText) {
 }
 
 TEST(ModeIndicatorLayout, ANoticeStaysLongerTheLongerItsText) {
-  struct { qsizetype characters; int milliseconds; } cases[] = {
-      {0, 4000}, {8, 4000}, {50, 4500}, {100, 7500}, {1000, 15000},
+  struct { std::u16string text; int milliseconds; } cases[] = {
+      {u"", 4000},
+      {std::u16string(8, u'a'), 4000},
+      {std::u16string(50, u'a'), 4500},
+      {std::u16string(100, u'a'), 7500},
+      // A Chinese character holds about as much as three Latin letters.
+      {std::u16string(30, u'保') + std::u16string(70, u'a'), 1500 + 30 * 200 + 70 * 60},
+      {std::u16string(1000, u'a'), 15000},
+      {std::u16string(100, u'保'), 15000},
   };
-  for (auto c : cases) EXPECT_EQ(noticeMilliseconds(c.characters), c.milliseconds) << c.characters;
+  for (const auto& c : cases) EXPECT_EQ(noticeMilliseconds(c.text), c.milliseconds) << c.text.size();
 }
 
 TEST(ModeIndicatorLayout, ListRowsShrinkToTenAndStopAtTwentyTwo) {

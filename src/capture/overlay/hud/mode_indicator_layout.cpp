@@ -1,5 +1,6 @@
 #include "capture/overlay/hud/mode_indicator_layout.h"
 
+#include "app/notice_timing.h"
 #include "capture/overlay/hud/hint_placement.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ namespace {
 constexpr double kNoticePadding = 20;  // each side of the text
 constexpr int kNoticeMinimumMilliseconds = 4000;
 constexpr int kNoticeMillisecondsPerCharacter = 60;
+constexpr int kNoticeMillisecondsPerWideCharacter = 200;
 constexpr int kNoticeMaximumMilliseconds = 15000;
 }  // namespace
 
@@ -80,8 +82,10 @@ NoticeText fitNoticeText(const NoticeLineBreaker& breakLines, const std::functio
   return out;
 }
 
-int noticeMilliseconds(qsizetype characters) {
-  const qint64 byLength = 1500 + qint64(std::max<qsizetype>(characters, 0)) * kNoticeMillisecondsPerCharacter;
+int noticeMilliseconds(std::u16string_view text) {
+  qint64 byLength = 1500;
+  for (const char16_t unit : text)
+    byLength += vex::app::isWideCharacter(unit) ? kNoticeMillisecondsPerWideCharacter : kNoticeMillisecondsPerCharacter;
   return int(std::clamp<qint64>(byLength, kNoticeMinimumMilliseconds, kNoticeMaximumMilliseconds));
 }
 

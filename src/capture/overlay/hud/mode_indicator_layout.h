@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vex::capture {
@@ -78,8 +79,9 @@ using NoticeLineBreaker = std::function<std::vector<NoticeLine>(double fontSize,
 NoticeText fitNoticeText(const NoticeLineBreaker& breakLines, const std::function<double(double fontSize)>& lineHeight,
                          double minimumWidth, double minimumHeight, double maximumWidth, double largest = 15,
                          double smallest = 11);
-// How long a notice of `characters` characters stays before it fades.
-int noticeMilliseconds(qsizetype characters);
+// How long a notice stays before it fades: longer the more there is to
+// read, a Chinese character counting as about three Latin letters.
+int noticeMilliseconds(std::u16string_view text);
 
 // Row height of the selection list on a visible frame of the given height.
 double selectionListRowHeight(double visibleHeight, int itemCount);

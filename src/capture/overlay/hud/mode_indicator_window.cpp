@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <utility>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -127,7 +129,7 @@ void ModeIndicatorWindow::showNotice(const QString& text) {
   noticeLines_.clear();
   for (const NoticeLine& line : fitted.lines) noticeLines_ << line.text;
   noticeFontSize_ = fitted.fontSize;
-  showToast(shown, fitted.size.width, fitted.size.height, kToastRadius, noticeMilliseconds(shown.size()), true);
+  showToast(shown, fitted.size.width, fitted.size.height, kToastRadius, noticeMilliseconds(shown.toStdU16String()), true);
 }
 
 void ModeIndicatorWindow::showToast(const QString& text, double width, double height, double cornerRadius,
@@ -144,10 +146,19 @@ void ModeIndicatorWindow::showToast(const QString& text, double width, double he
   guideUp_ = false;
   text_ = shown.isEmpty() ? QStringLiteral("Vexmora") : shown;
   const uint64_t shownGeneration = ++generation_;
+  // Its time runs from its first paint: on a busy machine the toast may reach
+  // the screen late, and a notice must stay its whole time where it is seen.
+  pendingFade_ = PendingFade{shownGeneration, milliseconds};
   orderFront();
+}
+
+void ModeIndicatorWindow::startPendingFade() {
+  if (!pendingFade_) return;
+  const PendingFade fade = *std::exchange(pendingFade_, std::nullopt);
+  if (fade.generation != generation_) return;
   QPointer<ModeIndicatorWindow> self = this;
-  QTimer::singleShot(milliseconds, this, [self, shownGeneration] {
-    if (self && self->generation_ == shownGeneration) self->fadeOut();
+  QTimer::singleShot(fade.milliseconds, Qt::PreciseTimer, this, [self, generation = fade.generation] {
+    if (self && self->generation_ == generation) self->fadeOut();
   });
 }
 
@@ -363,6 +374,7 @@ void ModeIndicatorWindow::orderFront() {
 }
 
 void ModeIndicatorWindow::paintEvent(QPaintEvent*) {
+  startPendingFade();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -128,6 +128,13 @@ class ModeIndicatorWindow final : public QWidget {
   double badgeOpacity_ = 0;
   bool onScreen_ = false;
   uint64_t generation_ = 0;
+  // A toast's fade, started once it is first painted.
+  struct PendingFade {
+    uint64_t generation = 0;
+    int milliseconds = 0;
+  };
+  std::optional<PendingFade> pendingFade_;
+  void startPendingFade();
   std::optional<QStringList> persistentDescriptions_;
   std::optional<QStringList> persistentShortcuts_;
   UsageGuideSurroundings guideSurroundings_;
