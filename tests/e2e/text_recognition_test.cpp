@@ -373,6 +373,9 @@ TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
       {"zh_CN", 2, 1, chinese},
       {"en_US", 2, 1, english},
   };
+  // The keyring lives as long as the suite: an earlier test stored Tencent
+  // Cloud credentials there, which a new user does not have.
+  for (const int provider : {1, 2}) vex::translation::VexmoraTranslationSettings::clearSecretsForProvider(provider);
   const Picture picture = renderPicture();
   for (const auto& look : cases) {
     const int s = look.scale;
