@@ -37,35 +37,6 @@ bool preparePrivateFolder(const QString& folder) {
   return true;
 }
 
-// Writes `bytes` to `path` through a new temporary file of the user's alone,
-// synced before it takes the name.
-bool writePrivately(const QString& path, const QByteArray& bytes, QString* error) {
-  const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".tmp"));
-  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  ::fchmod(fd, 0600);
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  const bool written = done == bytes.size() && ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  if (!written || std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(written ? errno : saved)));
-    ::unlink(temporary.constData());
-    return false;
-  }
-  return true;
-}
-
-
 }  // namespace
 
 QByteArray encodeParkedPins(const ParkedPins& parked) {
@@ -171,7 +142,7 @@ QString writeParkedPins(const QString& folder, const ParkedPins& parked, QString
                                     .arg(QDateTime::currentMSecsSinceEpoch(), 15, 10, QLatin1Char('0'))
                                     .arg(::getpid())
                                     .arg(QLatin1String(kRecordSuffix));
-  return writePrivately(path, bytes, error) ? path : QString();
+  return platform::replaceFilePrivately(path, bytes, error) ? path : QString();
 }
 
 QStringList parkedPinsPaths(const QString& folder) {

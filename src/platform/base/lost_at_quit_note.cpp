@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace vex::platform {
 
@@ -32,12 +33,15 @@ int readCount(const QString& path) {
   return std::max(0, file.readAll().trimmed().toInt());
 }
 
-// A new temporary file of the user's alone, synced before it takes the name:
-// a quit cut short leaves the earlier count, never half of a new one.
-bool replacePrivately(const QString& path, const QByteArray& bytes) {
+}  // namespace
+
+bool replaceFilePrivately(const QString& path, const QByteArray& bytes, QString* error) {
   const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".tmp"));
   const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
   ::fchmod(fd, 0600);
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -47,21 +51,21 @@ bool replacePrivately(const QString& path, const QByteArray& bytes) {
     done += n;
   }
   const bool written = done == bytes.size() && ::fsync(fd) == 0;
+  const int saved = errno;
   ::close(fd);
   if (!written || std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(written ? errno : saved)));
     ::unlink(temporary.constData());
     return false;
   }
   return true;
 }
 
-}  // namespace
-
 bool addToLostAtQuitNote(const QString& noteName, int count) {
   if (count <= 0) return true;
   for (const QString& path : notePaths(noteName)) {
     if (!ensureFolder(QFileInfo(path).path())) continue;
-    if (replacePrivately(path, QByteArray::number(readCount(path) + count) + '\n')) return true;
+    if (replaceFilePrivately(path, QByteArray::number(readCount(path) + count) + '\n')) return true;
   }
   return false;
 }
