@@ -20,7 +20,7 @@
 //                     it covered (the white desktop here) to show again; each
 //                     round starts once the window is back on the screen
 #include "bench_support.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"

@@ -3,7 +3,7 @@
 // feedback message call, each behind one function, plus the user-defaults
 // store of the shortcut slots.
 
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // Launch steps that work on the user defaults: registered defaults, the UI
 // language of the first launch and the in-app shortcut clean-up.
 #include "main/app_delegate.h"
-#include "app/recovered_work_notices.h"
+#include "app/notices/recovered_work_notices.h"
 #include "app/shell_services.h"
 #include "app/text/recovered_work_notice_route.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "app/text/ui_language.h"
 
 #include "platform/base/system_log.h"

@@ -1,6 +1,6 @@
 #include "main/app_delegate_self_test.h"
 
-#include "app/tray_controller.h"
+#include "app/tray/tray_controller.h"
 #include "app/update/update_controller.h"
 #include "capture/overlay/capture_triggers.h"
 #include "capture/overlay/overlay_window.h"

@@ -1,7 +1,7 @@
 #include "main/app_delegate_self_test.h"
 
 #include "app/text/localized_text.h"
-#include "app/tray_controller.h"
+#include "app/tray/tray_controller.h"
 #include "app/update/update_controller.h"
 #include "capture/output/capture_output_gif.h"
 #include "capture/output/capture_output_panel.h"

@@ -3,9 +3,9 @@
 #include "platform/backend/display_backend.h"
 
 #include "app/alert_titles.h"
-#include "app/file_dialog_names.h"
+#include "app/placement/file_dialog_names.h"
 #include "app/popup_keyboard.h"
-#include "app/window_placement_dialogs.h"
+#include "app/placement/window_placement_dialogs.h"
 #include "main/app_delegate.h"
 #include "app/help/command_reference.h"
 #include "main/program_entry_subsystems.h"

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/tray_menu_model.h"
+#include "app/tray/tray_menu_model.h"
 #include "history/content/pin_content.h"
 #include "selftest/self_test_element_search.h"
 

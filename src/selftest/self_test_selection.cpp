@@ -7,7 +7,7 @@
 #include "selftest/self_test_runner.h"
 
 #include "app/system/permissions.h"
-#include "app/tray_controller.h"
+#include "app/tray/tray_controller.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"
 

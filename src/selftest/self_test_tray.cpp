@@ -4,8 +4,8 @@
 #include "selftest/self_test_runner.h"
 
 #include "app/shell_services.h"
-#include "app/shortcut_slots.h"
-#include "app/tray_menu_model.h"
+#include "app/hotkeys/shortcut_slots.h"
+#include "app/tray/tray_menu_model.h"
 #include "app/update/update_configuration.h"
 #include "selftest/self_test_lines.h"
 #include "selftest/self_test_output.h"

@@ -10,9 +10,9 @@
 #include <vector>
 #include <QTextEdit>
 
-#include "app/screen_areas.h"
+#include "app/placement/screen_areas.h"
 #include "app/text/localized_text.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "app/text/ui_language.h"
 #include "platform/backend/display_backend.h"
 #include "platform/windows/window_stacking.h"

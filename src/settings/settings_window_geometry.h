@@ -2,7 +2,7 @@
 // The settings window's tabs and the content height each selected tab asks
 // for. Plain data: the window, its tests and the self-test read the same table.
 
-#include "app/window_placement.h"
+#include "app/placement/window_placement.h"
 
 #include <array>
 #include <initializer_list>

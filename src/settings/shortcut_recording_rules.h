@@ -4,7 +4,7 @@
 // the store-then-register step with its roll-back. Plain C++ over the slot
 // store and a small interface to the system's hot keys.
 
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "app/text/localized_text.h"
 #include "app/shell_services.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_window.h"
 

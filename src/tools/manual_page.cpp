@@ -3,7 +3,7 @@
 #include "app/help/command_reference.h"
 #include "app/text/localized_text.h"
 #include "app/help/program_files.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "platform/input/key_mapping.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // vexmora-icon-files <folder> <size...>: writes the program's icon as
 // <folder>/scalable/apps/vexmora.svg and <folder>/<n>x<n>/apps/vexmora.png,
 // the hicolor theme's layout, for the install.
-#include "app/program_icon.h"
+#include "app/tray/program_icon.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The tray's custom-size submenu: its groups in order, the fixed sizes and
 // ratios reaching their capture commands, the user's own sizes (bad entries
 // skipped), and a refill that leaves nothing of the last one behind.
-#include "app/custom_size_menu.h"
+#include "app/tray/custom_size_menu.h"
 
 #include "support/qstring_printer.h"
 #include "support/qt_app_fixture.h"

@@ -1,9 +1,9 @@
 // The Wayland session's notice in each UI language: the sentence of its
 // language, laid out whole on the notice panel (at most two lines, none cut
 // short with an ellipsis).
-#include "app/display_session_notice.h"
+#include "app/notices/display_session_notice.h"
 
-#include "app/feedback_message.h"
+#include "app/notices/feedback_message.h"
 #include "app/text/localized_text.h"
 #include "support/qstring_printer.h"
 #include "support/qt_app_fixture.h"

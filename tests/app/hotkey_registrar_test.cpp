@@ -1,4 +1,4 @@
-#include "app/hotkey_registrar.h"
+#include "app/hotkeys/hotkey_registrar.h"
 
 #include "app/text/localized_text.h"
 #include "support/fake_global_hotkeys.h"

@@ -1,7 +1,7 @@
 // The whole path on a real X server: slot defaults -> XGrabKey -> an XTest key
 // press -> the hot-key handler -> the slot's command.
 
-#include "app/hotkey_registrar.h"
+#include "app/hotkeys/hotkey_registrar.h"
 
 #include "support/memory_shortcut_store.h"
 #include "support/x11_key_driver.h"

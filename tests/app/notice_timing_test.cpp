@@ -1,7 +1,7 @@
 // How long a notice stays: a quick result 1.5 s whatever its text; a notice
 // of lost or recovered work long enough to read, from its text's length.
 
-#include "app/notice_timing.h"
+#include "app/notices/notice_timing.h"
 
 #include <gtest/gtest.h>
 

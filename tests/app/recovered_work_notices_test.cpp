@@ -4,8 +4,8 @@
 // settings file's kept copy. A subsystem's notice reaches the route the
 // application installs, with its place.
 
-#include "app/feedback_message.h"
-#include "app/recovered_work_notices.h"
+#include "app/notices/feedback_message.h"
+#include "app/notices/recovered_work_notices.h"
 #include "app/text/localized_text.h"
 #include "app/text/recovered_work_notice_route.h"
 

@@ -1,4 +1,4 @@
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 #include "support/memory_shortcut_store.h"
 

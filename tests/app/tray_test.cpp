@@ -1,6 +1,6 @@
-#include "app/tray_controller.h"
-#include "app/tray_icons.h"
-#include "app/tray_menu_model.h"
+#include "app/tray/tray_controller.h"
+#include "app/tray/tray_icons.h"
+#include "app/tray/tray_menu_model.h"
 
 #include "app/text/localized_text.h"
 #include "support/memory_shortcut_store.h"

@@ -4,7 +4,7 @@
 // the largest, sized to it.
 #include <gtest/gtest.h>
 
-#include "app/window_placement.h"
+#include "app/placement/window_placement.h"
 
 namespace window_placement_test {
 

@@ -50,8 +50,10 @@ sub_floors=(
   # out, and the X11 backend that implements it on top.
   platform/base=0 platform/data=1 platform/text_recognition=1 platform/desktop=2
   platform/windows=2 platform/input=3 platform/screen=3 platform/backend=4 platform/x11=5
-  # Texts under everything the shell shows; the help window over the shell.
-  app/text=0 app/.=1 app/system=1 app/update=1 app/help=2
+  # Texts under everything the shell shows; the shell's own services, its hot
+  # keys and window placement; the notices, the tray and the help window over them.
+  app/text=0 app/.=1 app/hotkeys=1 app/placement=1 app/system=1 app/update=1
+  app/notices=2 app/tray=2 app/help=2
   # Geometry, the item model, drawing and hit tests, the editor on top.
   annotation/geometry=0 annotation/model=1 annotation/render=2 annotation/hit_testing=2 annotation/editor=3
   # Grabbing, selecting and stitching pixels, the outputs made of them, the

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/text/localized_text.h"
-#include "app/tray_menu_model.h"
+#include "app/tray/tray_menu_model.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/backend/display_backend.h"

@@ -24,7 +24,7 @@
 #include "app/help/help_content.h"
 #include "app/update/update_configuration.h"
 #include "app/text/localized_text.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "app/text/text_fit_report.h"
 #include "history/capture_history.h"
 #include "platform/data/user_defaults.h"

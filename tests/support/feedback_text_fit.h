@@ -4,7 +4,7 @@
 // and together the whole text (`chinese` as the program keeps it, formatted
 // with `arguments` after its translation where it has placeholders).
 
-#include "app/feedback_message.h"
+#include "app/notices/feedback_message.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Test double: slot keys in a map, with a way to store a wrongly typed value.
 
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 #include <map>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "app/help/command_reference.h"
 #include "app/help/program_files.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 #include <gtest/gtest.h>
 

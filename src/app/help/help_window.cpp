@@ -2,7 +2,7 @@
 
 #include "app/help/help_content.h"
 #include "app/help/help_formatting.h"
-#include "app/screen_areas.h"
+#include "app/placement/screen_areas.h"
 #include "app/text/localized_text.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 // more rows where their titles need it) above a read-only
 // rich-text pane that shows the section in the current UI language.
 
-#include "app/window_placement.h"
+#include "app/placement/window_placement.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "app/window_placement_dialogs.h"
+#include "app/placement/window_placement_dialogs.h"
 #include "app/text/localized_text.h"
 
 namespace vex::capture {

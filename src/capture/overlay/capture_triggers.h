@@ -6,7 +6,7 @@
 // Also the hand-over of global hot keys that arrive as ordinary keys while a
 // capture window holds the keyboard.
 
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/state/capture_start_options.h"
 

@@ -8,7 +8,7 @@
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/hit_testing/whiteboard_viewport.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"

@@ -3,7 +3,7 @@
 // the shell's global hot keys (its press comes back through the hot-key handler).
 #include "main/capture/app_delegate_scroll_capture.h"
 
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "capture/live/scroll_capture.h"
 #include "platform/input/global_hotkeys.h"
 

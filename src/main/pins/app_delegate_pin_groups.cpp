@@ -4,10 +4,10 @@
 // letting go of the combination switches to it).
 #include "main/pins/app_delegate_pins.h"
 
-#include "app/tray_icons.h"
+#include "app/tray/tray_icons.h"
 
 #include "app/text/localized_text.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "main/app_delegate.h"
 #include "pins/pin_store.h"

@@ -3,7 +3,7 @@
 // resizing and the corner-radius wheel, the pin shortcut's busy rule and the
 // custom side-count and size inputs.
 #include "capture/overlay/capture_triggers.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "support/memory_shortcut_store.h"
 #include "capture/overlay/state/edit_reset.h"
 #include "capture/overlay/state/overlay_view_input_geometry.h"

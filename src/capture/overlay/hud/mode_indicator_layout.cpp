@@ -1,6 +1,6 @@
 #include "capture/overlay/hud/mode_indicator_layout.h"
 
-#include "app/notice_timing.h"
+#include "app/notices/notice_timing.h"
 #include "capture/overlay/hud/hint_placement.h"
 
 #include <algorithm>

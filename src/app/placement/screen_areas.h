@@ -1,7 +1,7 @@
 #pragma once
 // The monitors' visible areas as the window placement reads them.
 
-#include "app/window_placement.h"
+#include "app/placement/window_placement.h"
 
 #include <QRect>
 

@@ -1,8 +1,8 @@
-#include "app/display_session_notice.h"
+#include "app/notices/display_session_notice.h"
 
 #include <cstdio>
 
-#include "app/feedback_message.h"
+#include "app/notices/feedback_message.h"
 #include "app/shell_services.h"
 #include "platform/backend/display_session.h"
 

@@ -1,4 +1,4 @@
-#include "app/tray_menu_model.h"
+#include "app/tray/tray_menu_model.h"
 
 #include "app/shell_services.h"
 #include "platform/backend/display_backend.h"

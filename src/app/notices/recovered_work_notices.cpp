@@ -1,4 +1,4 @@
-#include "app/recovered_work_notices.h"
+#include "app/notices/recovered_work_notices.h"
 
 #include "app/shell_services.h"
 

@@ -1,6 +1,6 @@
-#include "app/tray_icons.h"
+#include "app/tray/tray_icons.h"
 
-#include "app/program_icon.h"
+#include "app/tray/program_icon.h"
 
 #include <QIconEngine>
 #include <QPainter>

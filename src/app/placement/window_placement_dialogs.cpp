@@ -1,7 +1,7 @@
-#include "app/window_placement_dialogs.h"
+#include "app/placement/window_placement_dialogs.h"
 
-#include "app/screen_areas.h"
-#include "app/window_placement.h"
+#include "app/placement/screen_areas.h"
+#include "app/placement/window_placement.h"
 #include "platform/windows/window_role.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/screen_areas.h"
+#include "app/placement/screen_areas.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "app/file_dialog_names.h"
+#include "app/placement/file_dialog_names.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -5,7 +5,7 @@
 // small upkeep steps each time it opens. Commands of other subsystems are
 // plugged in through TrayHooks; an empty hook means the feature is not there.
 
-#include "app/tray_menu_model.h"
+#include "app/tray/tray_menu_model.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,7 +1,7 @@
-#include "app/custom_size_menu.h"
+#include "app/tray/custom_size_menu.h"
 
 #include "app/text/localized_text.h"
-#include "app/tray_icons.h"
+#include "app/tray/tray_icons.h"
 
 #include <QAction>
 #include <QMenu>

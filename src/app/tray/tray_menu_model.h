@@ -3,7 +3,7 @@
 // language), tag, shortcut, command, represented object, symbol names and
 // enabled state. The QMenu is drawn from it; tests read it without a tray.
 
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // the user; the other twelve fail silently. Events of every registration go
 // through handleHotkeyEvent to the plugged-in commands.
 
-#include "app/hotkey_dispatch.h"
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/hotkey_dispatch.h"
+#include "app/hotkeys/shortcut_slots.h"
 #include "platform/input/global_hotkeys.h"
 
 #include <QString>

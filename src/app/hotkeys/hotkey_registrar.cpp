@@ -1,4 +1,4 @@
-#include "app/hotkey_registrar.h"
+#include "app/hotkeys/hotkey_registrar.h"
 
 #include "app/shell_services.h"
 

@@ -1,7 +1,7 @@
-#include "app/tray_controller.h"
+#include "app/tray/tray_controller.h"
 
 #include "app/shell_services.h"
-#include "app/tray_icons.h"
+#include "app/tray/tray_icons.h"
 #include "platform/backend/display_backend.h"
 #include "platform/desktop/tray_host_question.h"
 

@@ -1,6 +1,6 @@
-#include "app/hotkey_dispatch.h"
+#include "app/hotkeys/hotkey_dispatch.h"
 
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 namespace vex::app {
 

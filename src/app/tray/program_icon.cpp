@@ -1,4 +1,4 @@
-#include "app/program_icon.h"
+#include "app/tray/program_icon.h"
 
 #include <QColor>
 #include <QPainter>

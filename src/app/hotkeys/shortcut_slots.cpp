@@ -1,4 +1,4 @@
-#include "app/shortcut_slots.h"
+#include "app/hotkeys/shortcut_slots.h"
 
 #include <cctype>
 

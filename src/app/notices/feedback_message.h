@@ -20,7 +20,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/notice_timing.h"
+#include "app/notices/notice_timing.h"
 
 class QScreen;
 

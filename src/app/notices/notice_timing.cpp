@@ -1,4 +1,4 @@
-#include "app/notice_timing.h"
+#include "app/notices/notice_timing.h"
 
 #include <algorithm>
 

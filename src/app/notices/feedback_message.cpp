@@ -1,4 +1,4 @@
-#include "app/feedback_message.h"
+#include "app/notices/feedback_message.h"
 
 #include <QHideEvent>
 
