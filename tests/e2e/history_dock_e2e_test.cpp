@@ -299,6 +299,54 @@ TEST_P(HistoryDockEndToEnd, ThreeCapturesShowAsCardsAreSearchedAndOneIsPinned) {
   EXPECT_TRUE(waitFor([&] { return searchFrame().has_value(); }, 15000)) << "Super+F in the pin did not open the dock's search";
 }
 
+// The dock's rounded panel and its search field's are cut to their outlines:
+// their corners show the desktop behind them, not the black that the
+// see-through corners of a window show without a compositor.
+TEST_P(HistoryDockEndToEnd, TheDockAndItsSearchFieldShowTheDesktopAtTheirCorners) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  screen().movePointer(screen().screenSize().width() / 2, 40);
+  ASSERT_TRUE(tapHotKey('h', {0xffeb, 0xffe1}, [&] { return dockWindow().has_value(); }))
+      << "the history hot key did not open the dock";
+
+  // The 2 x 2 pixels at each corner of a frame against the desktop's pattern;
+  // what differs, for a failure.
+  const auto cornersOffTheDesktop = [&](const QRect& frame) {
+    std::string off;
+    const QImage shown = screen().grabScreen(frame);
+    if (shown.isNull()) return std::string("nothing grabbed");
+    for (const QPoint corner : {QPoint(0, 0), QPoint(frame.width() - 2, 0), QPoint(0, frame.height() - 2),
+                                QPoint(frame.width() - 2, frame.height() - 2)})
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const QPoint at = corner + QPoint(dx, dy);
+          const QRgb desktop = patternColor(frame.x() + at.x(), frame.y() + at.y()) & 0xffffff;
+          const QRgb seen = shown.pixel(at) & 0xffffff;
+          if (seen != desktop)
+            off += " (" + std::to_string(at.x()) + "," + std::to_string(at.y()) + ") shows " +
+                   QColor(seen).name().toStdString() + " over " + QColor(desktop).name().toStdString();
+        }
+    return off;
+  };
+  // Drawn: the panel's dark background inside its left edge.
+  const auto drawn = [&](const QRect& frame) {
+    return isDarkPanelPixel(screen().pixelAt(frame.topLeft() + QPoint(4, frame.height() / 2)));
+  };
+
+  std::string off;
+  ASSERT_TRUE(waitFor([&] {
+    const auto dock = dockFrame();
+    return dock && drawn(*dock) && (off = cornersOffTheDesktop(*dock)).empty();
+  }, 15000)) << "the dock's corners:" << off;
+
+  ASSERT_NO_FATAL_FAILURE(openSearch());
+  ASSERT_TRUE(waitFor([&] {
+    const auto search = searchFrame();
+    return search && drawn(*search) && (off = cornersOffTheDesktop(*search)).empty();
+  }, 15000)) << "the search field's corners:" << off;
+}
+
 // The open dock lists the history as it is: a capture copied while it shows
 // "no history" appears as a card without closing it, and so does a capture
 // pinned while it is open. A card's preview shows only while its card is

@@ -138,11 +138,13 @@ class LiveCaptureE2e : public VexmoraE2eTest {
   int scale() const { return int(uiScale()); }
 
   // Opens the live capture of the hot key Super+Alt+`key` over the pattern,
-  // drags `selection` and finds the panel of `panelSize` under it.
-  void openLiveCapture(uint32_t key, QSize panelSize, const QRect& selection) {
+  // drags `selection` and finds the panel of `panelSize` under it. With
+  // `closeSettings` the first launch's settings window goes first.
+  void openLiveCapture(uint32_t key, QSize panelSize, const QRect& selection, bool closeSettings = false) {
     selection_ = selection;
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
+    if (closeSettings) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
     screen().movePointer(selection_.x(), selection_.y());
     ASSERT_TRUE(tapHotKey(key, {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));  // Super+Alt
     // The window was opened over the picture: it shows a dimmed grab, never black.

@@ -174,6 +174,33 @@ TEST_P(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
   const QRect textArea = panel->geometry.adjusted(10, 40, -10, -10);
   ASSERT_TRUE(waitFor([&] { return panelShownWithText(textArea); }, 30000)) << "the panel is not on the screen";
 
+  // Before any click into the panel: a drag across the English line, from its
+  // first letter to its last, highlights it, copies it and says so (the
+  // capture's toast). Dragged again until the recognition is done.
+  const QRect line = picture.englishLine;
+  const QRect across(QPoint(line.left() + 2, line.center().y()), QPoint(line.right() - 2, line.center().y()));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        drag(across);
+        return waitFor([&] { return clipboardText() == QString::fromUtf8(kEnglishLine); }, 1000);
+      },
+      150000))  // the recogniser's first start is slow on a loaded machine
+      << "copied: " << clipboardText().toStdString();
+  const auto highlighted = [](QPoint, QRgb c) { return qBlue(c) > 200 && qBlue(c) - qRed(c) > 50; };
+  EXPECT_TRUE(waitFor([&] { return fractionShown(line, highlighted) > 0.2; }, 10000)) << "the line is not highlighted";
+  const auto toast = [&] {
+    return windowWhere([&](const QRect& g) { return g.size() == QSize(196, 36) * qRound(uiScale()); });
+  };
+  // Drawn: its dark badge with light text on it.
+  const auto drawnToast = [&] {
+    const auto shown = toast();
+    if (!shown) return false;
+    const QRect inside = shown->geometry.adjusted(6, 6, -6, -6);
+    return fractionShown(inside, [](QPoint, QRgb c) { return qGray(c) < 70; }) > 0.5 &&
+           fractionShown(inside, [](QPoint, QRgb c) { return qGray(c) > 200; }) > 0.01;
+  };
+  EXPECT_TRUE(waitFor(drawnToast, 10000)) << "no toast says the text was copied";
+
   // The recognised text, as the panel holds it: click into it, Ctrl+A, Ctrl+C.
   QString recognised;
   ASSERT_TRUE(waitFor(
@@ -183,8 +210,7 @@ TEST_P(TextRecognition, OcrToolShowsThePanelAndADragCopiesALine) {
   EXPECT_TRUE(recognised.contains(QString::fromUtf8("你好"))) << recognised.toStdString();
   EXPECT_TRUE(captureOpen());
 
-  // A drag across the English line inside the selection copies exactly that line.
-  const QRect line = picture.englishLine;
+  // After the click into the panel a drag across the English line copies exactly that line again.
   drag(QRect(QPoint(line.left() + 6, line.center().y()), QPoint(line.right() - 7, line.center().y())));
   ASSERT_TRUE(waitFor([&] { return clipboardText() == QString::fromUtf8(kEnglishLine); }, 5000))
       << "copied: " << clipboardText().toStdString();

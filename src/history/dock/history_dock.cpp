@@ -94,7 +94,7 @@ QScreen* VexmoraHistoryDock::targetScreen() const {
 void VexmoraHistoryDock::ensurePanels() {
   if (shutDown_) return;
   if (!dockPanel_) {
-    dockPanel_ = makeDockPanel();
+    dockPanel_ = makeDockPanel(kDockCornerRadius);
     dockPanel_->setWindowTitle(QStringLiteral("Vexmora History"));
     dockPanel_->resize(1, int(kDockHeight));
     auto* layout = new QVBoxLayout(dockPanel_);
@@ -365,7 +365,7 @@ void VexmoraHistoryDock::clearHistory() {
 
 void VexmoraHistoryDock::ensureSearchPanel() {
   if (searchPanel_ || shutDown_) return;
-  searchPanel_ = makeDockPanel();
+  searchPanel_ = makeDockPanel(kSearchCornerRadius);
   searchPanel_->setWindowTitle(QStringLiteral("Vexmora History Search"));
   searchPanel_->installEventFilter(this);
   searchPanel_->resize(280, int(kSearchHeight));

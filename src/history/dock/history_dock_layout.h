@@ -20,6 +20,10 @@ inline constexpr double kCardLeft = 32;
 inline constexpr double kDockBottomMargin = 12;
 inline constexpr double kSearchHeight = 36;
 inline constexpr double kSearchGap = 8;
+// The rounded outlines of the dock, its search field and the hover preview.
+inline constexpr double kDockCornerRadius = 18;
+inline constexpr double kSearchCornerRadius = 8;
+inline constexpr double kPreviewCornerRadius = 12;
 inline constexpr unsigned kMaximumCapacity = 24;
 inline constexpr std::size_t kMaximumEntries = 10000;
 

@@ -1,6 +1,7 @@
 #include "history/dock/history_dock_panels.h"
 
 #include "app/text/localized_text.h"
+#include "history/dock/history_dock_layout.h"
 #include "platform/windows/window_role.h"
 #include "platform/windows/window_stacking.h"
 #include "platform/windows/window_state.h"
@@ -8,13 +9,39 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QWindow>
 
 namespace vex::history::dock {
 
-QWidget* makeDockPanel() {
-  auto* panel = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                         Qt::NoDropShadowWindowHint);
+namespace {
+
+class RoundedPanel final : public QWidget {
+ public:
+  explicit RoundedPanel(double cornerRadius)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+        cornerRadius_(cornerRadius) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    cutToRoundedOutline(this, cornerRadius_);
+  }
+
+ private:
+  double cornerRadius_;
+};
+
+}  // namespace
+
+void cutToRoundedOutline(QWidget* window, double cornerRadius) {
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(window->rect()), cornerRadius, cornerRadius);
+  window->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+QWidget* makeDockPanel(double cornerRadius) {
+  auto* panel = new RoundedPanel(cornerRadius);
   panel->setAttribute(Qt::WA_TranslucentBackground);
   panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
   panel->winId();
@@ -37,6 +64,11 @@ PreviewPanel::PreviewPanel()
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void PreviewPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  cutToRoundedOutline(this, kPreviewCornerRadius);
+}
+
 void PreviewPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -44,7 +76,7 @@ void PreviewPanel::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Qt::transparent);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPreviewCornerRadius, kPreviewCornerRadius);
   painter.fillPath(path, QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.96f));
   painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.75f), 1));
   painter.drawPath(path);
@@ -78,7 +110,7 @@ void SearchBackground::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Qt::transparent);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   QPainterPath path;
-  path.addRoundedRect(QRectF(rect()), 8, 8);
+  path.addRoundedRect(QRectF(rect()), kSearchCornerRadius, kSearchCornerRadius);
   painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.82f));
 }
 

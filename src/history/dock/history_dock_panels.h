@@ -9,8 +9,12 @@ class QLineEdit;
 
 namespace vex::history::dock {
 
-// A borderless managed window kept above ordinary ones.
-QWidget* makeDockPanel();
+// A borderless managed window kept above ordinary ones, cut to a rounded
+// outline of `cornerRadius`: without a compositor the see-through corners of
+// a translucent window show black.
+QWidget* makeDockPanel(double cornerRadius);
+// Cuts the window to its rounded outline (again after every resize).
+void cutToRoundedOutline(QWidget* window, double cornerRadius);
 // Makes the panel the focused window (the keyboard goes to it).
 void activatePanel(QWidget* panel);
 
@@ -24,6 +28,7 @@ class PreviewPanel final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QImage image_;

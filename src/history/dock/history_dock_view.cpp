@@ -174,7 +174,7 @@ void VexmoraHistoryDockView::paintEvent(QPaintEvent*) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.fillRect(rect(), Qt::transparent);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  fillPill(painter, QRectF(rect()), 18, white(0.09, 0.88));
+  fillPill(painter, QRectF(rect()), kDockCornerRadius, white(0.09, 0.88));
   if (entries_.isEmpty()) {
     painter.setFont(dockFont(this, 14, QFont::Normal));
     painter.setPen(Qt::white);

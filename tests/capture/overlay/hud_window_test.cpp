@@ -98,6 +98,32 @@ TEST_F(ModeIndicatorTest, AToastDuringAFadeStopsIt) {
   EXPECT_EQ(hud.badgeOpacity(), 1);
 }
 
+// A capture clears the screen of our windows as it starts and puts them back
+// as it ends. A toast up at the start is over once hidden so: whether its
+// time ran out meanwhile or not, putting it back shows nothing (it would stand
+// empty, black without a compositor, until its next message), and its next
+// message shows and goes as ever.
+TEST_F(ModeIndicatorTest, AToastHiddenByACaptureIsNotPutBackEmpty) {
+  for (const bool drawnBeforeTheCapture : {true, false}) {
+    SCOPED_TRACE(drawnBeforeTheCapture ? "drawn before the capture" : "hidden before its first paint");
+    ModeIndicatorWindow hud;
+    hud.showCompactText(QStringLiteral("默认"));
+    ASSERT_TRUE(hud.isVisible());
+    if (drawnBeforeTheCapture) runEventLoopFor(100);
+    hud.hide();  // the capture starts
+    EXPECT_FALSE(hud.onScreen());
+    runEventLoopFor(kToastLife + 200);
+    hud.show();  // the capture ends
+    EXPECT_FALSE(hud.isVisible());
+    EXPECT_FALSE(hud.onScreen());
+
+    hud.showText(QStringLiteral("第二条"));
+    EXPECT_TRUE(hud.isVisible());
+    EXPECT_EQ(hud.badgeOpacity(), 1);
+    EXPECT_TRUE(runEventLoopUntil([&] { return !hud.isVisible() && !hud.onScreen(); }, kToastLife + 3000));
+  }
+}
+
 TEST_F(ModeIndicatorTest, GuideComesBackAfterAToastOverIt) {
   ModeIndicatorWindow hud;
   const QStringList descriptions{QStringLiteral("截图"), QStringLiteral("贴图")};

@@ -10,6 +10,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHideEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -202,10 +203,7 @@ void ModeIndicatorWindow::showToolbarUsageDescriptions(const QStringList& descri
   if (!origin) {
     stopFade();
     badgeOpacity_ = 0;
-    if (onScreen_) {
-      hide();
-      onScreen_ = false;
-    }
+    if (onScreen_) hideItself();
     return;
   }
   layout.windowFrame.moveTopLeft(*origin);
@@ -318,10 +316,7 @@ void ModeIndicatorWindow::fadeOut() {
   connect(fade_, &QVariantAnimation::finished, this, [self, fadingGeneration] {
     if (!self || self->generation_ != fadingGeneration) return;
     self->badgeOpacity_ = 0;
-    if (!self->showKeptGuide() && self->onScreen_) {
-      self->hide();
-      self->onScreen_ = false;
-    }
+    if (!self->showKeptGuide() && self->onScreen_) self->hideItself();
   });
   fade_->start();
 }
@@ -337,10 +332,35 @@ void ModeIndicatorWindow::hideNow() {
   ++generation_;
   stopFade();
   badgeOpacity_ = 0;
-  if (onScreen_) {
-    hide();
-    onScreen_ = false;
-  }
+  if (onScreen_) hideItself();
+}
+
+void ModeIndicatorWindow::hideItself() {
+  hidingItself_ = true;
+  hide();
+  hidingItself_ = false;
+  onScreen_ = false;
+}
+
+void ModeIndicatorWindow::setVisible(bool visible) {
+  // Only the indicator shows itself. Brought back by anyone else (a capture
+  // putting our windows back after it cleared the screen) once its message
+  // is over, it would stand there with nothing drawn, a black box without a
+  // compositor, until its next message.
+  if (visible && !showingItself_) return;
+  QWidget::setVisible(visible);
+}
+
+void ModeIndicatorWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (hidingItself_ || event->spontaneous()) return;
+  // Hidden by anyone else, its message is over: no fade or pending time may
+  // act on it later, and nothing brings it back.
+  ++generation_;
+  stopFade();
+  pendingFade_.reset();
+  badgeOpacity_ = 0;
+  onScreen_ = false;
 }
 
 void ModeIndicatorWindow::stopFade() {
@@ -367,7 +387,11 @@ void ModeIndicatorWindow::orderFront() {
   // A show stops a running fade and makes the badge opaque again.
   stopFade();
   badgeOpacity_ = 1;
-  if (!isVisible()) show();
+  if (!isVisible()) {
+    showingItself_ = true;
+    show();
+    showingItself_ = false;
+  }
   raise();
   onScreen_ = true;
   update();

@@ -77,6 +77,9 @@ class ModeIndicatorWindow final : public QWidget {
   // The picture the badge is drawn over now; null without a backdrop.
   const QImage& backdropImage() const { return backdropImage_; }
 
+  // Shown only by its own messages; a show by anyone else is refused.
+  void setVisible(bool visible) override;
+
   uint64_t generation() const { return generation_; }
   bool onScreen() const { return onScreen_; }
   double badgeOpacity() const { return badgeOpacity_; }
@@ -92,6 +95,9 @@ class ModeIndicatorWindow final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Hidden by anyone else (a capture clearing the screen of our windows),
+  // its message is over.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // The guide up is laid out again where it covers none of our controls.
@@ -107,6 +113,7 @@ class ModeIndicatorWindow final : public QWidget {
   void hideKeepingGuide();
   // Ends any pending fade and orders the window out.
   void hideNow();
+  void hideItself();
   // Shows the guide kept under a toast again; false when none is kept.
   bool showKeptGuide();
   QScreen* hudScreen() const;
@@ -127,6 +134,8 @@ class ModeIndicatorWindow final : public QWidget {
   double noticeFontSize_ = 15;
   double badgeOpacity_ = 0;
   bool onScreen_ = false;
+  bool showingItself_ = false;
+  bool hidingItself_ = false;
   uint64_t generation_ = 0;
   // A toast's fade, started once it is first painted.
   struct PendingFade {
