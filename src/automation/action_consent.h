@@ -43,6 +43,14 @@ struct PreparedPaths {
 };
 PreparedPaths preparePaths(const ActionRequest& request);
 
+// `text` (UTF-8) as a person must read it in a question about it: every
+// character that would not show as itself is written as an escape, so that
+// a crafted name can neither break a line nor turn the text around nor hide
+// a part of it. Control characters as \n, \t, \r or \xHH; format, bidi
+// and line-separator characters as \uHHHH (\UHHHHHHHH beyond the first
+// plane); bytes that are not UTF-8 as \xHH; the backslash itself as \\.
+std::string visibleText(std::string_view text);
+
 // The kinds the user allowed in this run (never saved) and the decision.
 class ConsentState {
  public:

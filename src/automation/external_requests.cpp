@@ -27,9 +27,14 @@ ConsentState& consentState() {
   return state;
 }
 
+// One path a line, each as it is: a line break, a bidi override or any other
+// control character in a name shows as an escape, never as what it does.
 QString joinedPaths(const std::vector<std::string>& paths) {
   QStringList lines;
-  for (const std::string& path : paths) lines << QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+  for (const std::string& path : paths) {
+    const std::string shown = visibleText(path);
+    lines << QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

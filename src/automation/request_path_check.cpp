@@ -86,13 +86,13 @@ PathCheck usable(std::string canonical) {
 }  // namespace
 
 std::string pathForMessage(std::string_view path) {
-  if (path.size() <= kShownPathBytes) return std::string(path);
+  if (path.size() <= kShownPathBytes) return visibleText(path);
   // Cut on character boundaries: never inside a UTF-8 sequence.
   size_t head = kShownPathBytes / 2;
   while (head > 0 && (static_cast<unsigned char>(path[head]) & 0xC0) == 0x80) --head;
   size_t tail = path.size() - kShownPathBytes / 2;
   while (tail < path.size() && (static_cast<unsigned char>(path[tail]) & 0xC0) == 0x80) ++tail;
-  return std::string(path.substr(0, head)) + "…" + std::string(path.substr(tail)) + " (" +
+  return visibleText(path.substr(0, head)) + "…" + visibleText(path.substr(tail)) + " (" +
          std::to_string(path.size()) + " bytes)";
 }
 

@@ -30,7 +30,8 @@ PathCheck checkRequestInputPath(std::string_view path, bool folderAllowed);
 // A new file a request writes (--to): its folder resolved, its name kept.
 PathCheck checkRequestOutputPath(std::string_view path);
 
-// A path as a message shows it: whole when short, else its start and end.
+// A path as a message shows it: whole when short, else its start and end;
+// control characters in it as escapes (visibleText).
 std::string pathForMessage(std::string_view path);
 
 }  // namespace vex::automation

@@ -147,11 +147,11 @@ class VexmoraCaptureHistory {
   bool clearHistory(HistoryError* error);
   void cleanupHistory();
   QList<Entry> validEntriesAfterCleaningInvalidHistoryFiles();
-  // Mends the sets whose picture or meta file is damaged, listed entries
-  // included (their pictures are judged by their last bytes): a new meta file
-  // from a picture that reads, a new picture from the editable source, or
-  // the files set aside where nothing reads (history queue; queued once as
-  // the store starts).
+  // Mends the sets whose picture or meta file is damaged or gone, listed
+  // entries included (their pictures are judged by their last bytes): a new
+  // meta file from a picture that reads, a new picture from the editable
+  // source, or the files set aside where neither reads (history queue;
+  // queued once as the store starts).
   void rebuildDamagedEntries();
   // Waits until the history queue has finished everything queued so far.
   void waitUntilIdle();
@@ -262,6 +262,10 @@ class VexmoraCaptureHistory {
   int quitGraceMilliseconds_ = 600;
   QuitSpoolPacking quitPacking_ = QuitSpoolPacking::Packed;
   std::mutex shutdownLock_;  // held for the whole of shutdown() and parkForQuit()
+  // Held while an entry's files are removed (deletion, clearing) and while
+  // the clean-up mends a set, so that the clean-up never makes again a set
+  // that a deletion on the main thread has half removed. Never with lock_.
+  std::mutex setFilesLock_;
   bool shutdownComplete_ = false;
   std::atomic<uint64_t> changeStamp_{1};
   void noteChanged() { changeStamp_.fetch_add(1, std::memory_order_acq_rel); }

@@ -118,32 +118,56 @@ void setAside(const HistoryFolder& folder, const std::string& stem) {
   logCleanupFailure("截图历史已损坏且无法重建，文件已保留: %1", QString::fromStdString(stem));
 }
 
-// Mends the sets whose picture or meta file is damaged: a set whose picture
-// still reads gets a new meta file; one whose picture does not read is made
-// again from its editable source (with its edit drawn over it); one with
-// nothing left that reads is set aside when no entry lists it. Listed entries
-// are looked at only when `checkListed` (once as the store starts). Answers
-// how many sets were changed.
-int repairDamagedSets(const HistoryFolder& folder, const HistoryFolder::Listing& items,
-                      const std::set<std::string>& validStems, bool checkListed) {
-  int changed = 0;
+// The sets the folder holds, by the stem of any of their files but the
+// temporary ones: a set counts also when its picture is gone.
+std::set<std::string> setStemsIn(const HistoryFolder::Listing& items) {
+  std::set<std::string> stems;
   for (const auto& item : items.items) {
     if (!item.regular) continue;
-    NameParts parts = splitName(item.name);
-    if (parts.temporary || parts.extension != "png" || withoutSource(parts.stem) != parts.stem) continue;
-    const auto stem = parseHistoryStem(parts.stem);
-    if (!stem) continue;
-    const std::string stemText(parts.stem);
-    const std::string pictureName(item.name);
+    const NameParts parts = splitName(item.name);
+    if (parts.temporary || !isEntryExtension(parts.extension, true)) continue;
+    const std::string_view stem = parts.extension == "png" ? withoutSource(parts.stem) : parts.stem;
+    if (parseHistoryStem(stem)) stems.emplace(stem);
+  }
+  return stems;
+}
+
+bool metaLists(const HistoryFolder& folder, const std::string& metaName, const HistoryStem& stem) {
+  const auto meta = folder.readBounded(metaName, kHistoryMetaLimit);
+  return meta && parseHistoryMeta(std::string_view(meta->constData(), size_t(meta->size())), stem).has_value();
+}
+
+// Mends the sets whose picture or meta file is damaged or gone: a set whose
+// picture still reads gets a new meta file; one whose picture is gone or does
+// not read is made again from its editable source (with its edit drawn over
+// it); one with neither picture nor source left that reads is set aside; one
+// with neither picture nor source at all is left to the clean-up (what an
+// interrupted write leaves). Listed entries are looked at only when
+// `checkListed` (once as the store starts). Answers how many sets were changed.
+int repairDamagedSets(const HistoryFolder& folder, const HistoryFolder::Listing& items,
+                      const std::set<std::string>& validStems, bool checkListed, std::mutex& setFilesLock) {
+  int changed = 0;
+  for (const std::string& stemText : setStemsIn(items)) {
+    const auto stem = parseHistoryStem(stemText);
+    const std::string pictureName = stemText + ".png";
+    const std::string sourceName = stemText + ".source.png";
     HistorySetCondition condition;
-    condition.pictureExists = true;
     condition.entryListed = validStems.count(stemText) > 0;
     if (condition.entryListed && (!checkListed || !listedPictureMayBeDamaged(folder, pictureName))) continue;
-    QImage picture = decodePicture(folder, pictureName);
-    condition.pictureReads = !picture.isNull();
+    // A deletion on another thread takes the set's files under this lock: a
+    // set found half deleted is never made again or set aside.
+    std::lock_guard<std::mutex> removal(setFilesLock);
+    condition.pictureExists = folder.isRegularFile(pictureName);
+    condition.sourceExists = folder.isRegularFile(sourceName);
+    if (!condition.pictureExists && !condition.sourceExists) continue;  // an interrupted write, or deleted
+    QImage picture;
+    if (condition.pictureExists) {
+      picture = decodePicture(folder, pictureName);
+      condition.pictureReads = !picture.isNull();
+    }
     QImage source;
-    if (!condition.pictureReads) {
-      source = decodePicture(folder, stemText + ".source.png");
+    if (!condition.pictureReads && condition.sourceExists) {
+      source = decodePicture(folder, sourceName);
       condition.sourceReads = !source.isNull();
     }
     const HistorySetRepair repair = decideHistorySetRepair(condition);
@@ -154,6 +178,7 @@ int repairDamagedSets(const HistoryFolder& folder, const HistoryFolder::Listing&
       continue;
     }
     QString error;
+    const std::string metaName = stemText + ".meta";
     if (repair == HistorySetRepair::RebuildPicture) {
       picture = renderHistoryPictureFromSource(source, folder.readBounded(stemText + ".edit", kHistoryEditLimit));
       source = QImage();
@@ -162,11 +187,12 @@ int repairDamagedSets(const HistoryFolder& folder, const HistoryFolder::Listing&
         logCleanupFailure("重建截图历史图片失败: %1", error.isEmpty() ? QString::fromStdString(pictureName) : error);
         continue;
       }
-      logCleanupFailure("截图历史图片已损坏，已按原图重建: %1", QString::fromStdString(pictureName));
+      logCleanupFailure(condition.pictureExists ? "截图历史图片已损坏，已按原图重建: %1" : "截图历史图片已丢失，已按原图重建: %1",
+                        QString::fromStdString(pictureName));
       ++changed;
-      if (condition.entryListed) continue;
+      // A meta file that reads lists the entry again as it is.
+      if (condition.entryListed || metaLists(folder, metaName, *stem)) continue;
     }
-    const std::string metaName = stemText + ".meta";
     const auto damaged = folder.readBounded(metaName, kHistoryMetaLimit);
     const std::string text =
         rebuildHistoryMeta(damaged ? std::string_view(damaged->constData(), size_t(damaged->size())) : std::string_view(),
@@ -199,7 +225,7 @@ void VexmoraCaptureHistory::rebuildDamagedEntries() {
   auto items = folder->list(false);
   if (!items || items->items.empty()) return;
   if (repairDamagedSets(*folder, *items, stemsOf(enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max())),
-                        true) > 0)
+                        true, setFilesLock_) > 0)
     noteChanged();
 }
 
@@ -294,11 +320,18 @@ bool VexmoraCaptureHistory::deleteEntry(const Entry& entry, HistoryError* error)
   }
   const QString folder = image.path() + u'/';
   const QString stemText = QString::fromStdString(stem);
-  bool ok = removeHistoryURLIfPresent(entry.imageURL, error);
-  for (const char* extension : {".meta", ".content", ".source.png", ".edit", ".search"}) {
-    ok = removeHistoryURLIfPresent(QUrl::fromLocalFile(folder + stemText + QLatin1String(extension)),
-                                   error) && ok;
-  }
+  auto remove = [&](const char* extension) {
+    return removeHistoryURLIfPresent(QUrl::fromLocalFile(folder + stemText + QLatin1String(extension)), error);
+  };
+  std::lock_guard<std::mutex> removal(setFilesLock_);
+  // The editable source first: a set with its source and without its picture
+  // is made again from it, so a deletion cut short (a crash, a file that
+  // would not go) must leave the picture, never the source alone.
+  bool ok = remove(".source.png");
+  if (!ok) return false;
+  ok = remove(".edit");
+  ok = removeHistoryURLIfPresent(entry.imageURL, error) && ok;
+  for (const char* extension : {".meta", ".content", ".search"}) ok = remove(extension) && ok;
   return ok;
 }
 
@@ -346,13 +379,20 @@ bool VexmoraCaptureHistory::clearHistory(HistoryError* error) {
       keepFirstError(error, message, removeErrno);
     }
   };
+  std::lock_guard<std::mutex> removal(setFilesLock_);
   remove(kEditableSchemaMarkerName);
-  for (const auto& item : items->items) {
-    if (item.name == kEditableSchemaMarkerName) continue;
-    NameParts parts = splitName(item.name);
-    if (!isEntryExtension(parts.extension, true)) continue;
-    if (!parseHistoryStem(withoutSource(parts.stem))) continue;
-    remove(std::string(item.name));
+  // Editable sources before everything else: a clearing cut short leaves
+  // whole entries or pictures, never a source that the next start would make
+  // an entry of again.
+  for (const bool sources : {true, false}) {
+    for (const auto& item : items->items) {
+      if (item.name == kEditableSchemaMarkerName) continue;
+      NameParts parts = splitName(item.name);
+      if (!isEntryExtension(parts.extension, true)) continue;
+      if (!parseHistoryStem(withoutSource(parts.stem))) continue;
+      const bool source = parts.extension == "png" && withoutSource(parts.stem) != parts.stem;
+      if (source == sources) remove(std::string(item.name));
+    }
   }
   if (!ok) return false;
   std::lock_guard<std::mutex> guard(lock_);
@@ -370,7 +410,7 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
   QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
   std::set<std::string> validStems = stemsOf(entries);
   // A set whose picture or meta file is damaged is mended or set aside, not deleted.
-  if (repairDamagedSets(*folder, *items, validStems, false) > 0) {
+  if (repairDamagedSets(*folder, *items, validStems, false, setFilesLock_) > 0) {
     noteChanged();
     entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
     validStems = stemsOf(entries);

@@ -3,7 +3,7 @@
 #include "annotation/model/annotation_model.h"
 #include "annotation/model/editable_state.h"
 #include "annotation/render/annotation_renderer.h"
-#include "annotation/render/watermark_spotlight_drawing.h"
+#include "annotation/render/edit_session_snapshot.h"
 #include "platform/data/property_list.h"
 
 #include <QVariantMap>
@@ -13,10 +13,15 @@
 namespace vex::history {
 
 HistorySetRepair decideHistorySetRepair(const HistorySetCondition& c) {
-  if (!c.pictureExists) return HistorySetRepair::LeaveToCleanup;
-  if (c.pictureReads) return c.entryListed ? HistorySetRepair::Keep : HistorySetRepair::RebuildMeta;
+  if (c.pictureExists && c.pictureReads) return c.entryListed ? HistorySetRepair::Keep : HistorySetRepair::RebuildMeta;
+  // The source is a whole capture of its own: a set that lost its picture
+  // (deleted by hand, or a write cut off after the source was in place)
+  // comes back from it.
   if (c.sourceReads) return HistorySetRepair::RebuildPicture;
-  return c.entryListed ? HistorySetRepair::Keep : HistorySetRepair::SetAside;
+  // The writer puts the picture in place last and a source only whole, so a
+  // set with neither is what an interrupted write leaves.
+  if (!c.pictureExists && !c.sourceExists) return HistorySetRepair::LeaveToCleanup;
+  return HistorySetRepair::SetAside;
 }
 
 bool pngTailLooksWhole(std::string_view tail, uint64_t size) {
@@ -61,25 +66,20 @@ QImage renderHistoryPictureFromSource(const QImage& source, const std::optional<
   std::optional<annotation::RestoredCapture> restored;
   if (!annotation::restoreEditableState(state, model, watermark, capture, restored)) return source;
 
-  annotation::RenderSnapshot snapshot;
-  snapshot.items = model.annotations;
-  snapshot.watermark.enabled = watermark.enabled;
-  snapshot.watermark.presets = watermark.presets;
-  snapshot.watermark.activeIndex = watermark.presetIndex;
-  snapshot.watermark.scale = watermark.scale;
-  if (const auto* preset = annotation::drawnWatermarkPreset(snapshot.watermark);
-      preset && preset->kind == annotation::kWatermarkKindImage) {
-    const QImage picture = QImage::fromData(preset->editableImageData);
-    if (!picture.isNull()) snapshot.watermark.images.insert(preset->identifier, picture);
-  }
-  if (snapshot.items.isEmpty() && !(snapshot.watermark.enabled && !snapshot.watermark.presets.isEmpty())) {
-    return source;
-  }
+  const bool watermarkDrawn = watermark.enabled && !watermark.presets.isEmpty();
+  if (model.annotations.isEmpty() && !watermarkDrawn) return source;
   // The document's origin in the stored view, as the capture's output maps it.
   const QPointF offset = selection - scroll;
-  snapshot.selectedRect = QRectF(offset, document);
-  snapshot.workingRect = snapshot.selectedRect;
-  snapshot.watermark.area = snapshot.selectedRect;
+  annotation::SnapshotOptions options;
+  options.target = annotation::SnapshotTarget::Output;
+  options.selectedRect = QRectF(offset, document);
+  options.backingScale = pixelsPerPoint;
+  // An image watermark travels in the state with its picture.
+  options.watermarkImage = [](const annotation::VexmoraWatermarkPreset& preset) {
+    return QImage::fromData(preset.editableImageData);
+  };
+  const annotation::RenderSnapshot snapshot =
+      annotation::documentSnapshot(model.annotations, annotation::ToolState{}, watermark, options);
   QImage bitmap = source.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
   if (bitmap.isNull()) return source;
   bitmap.setDevicePixelRatio(1.0);

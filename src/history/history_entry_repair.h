@@ -1,8 +1,8 @@
 #pragma once
-// What becomes of an entry's file set whose picture or meta file is damaged:
-// a picture the user made is never deleted for a damaged file beside it. The
-// decision is plain logic; the picture is made again from the editable source
-// with its edit drawn over it where the set has them.
+// What becomes of an entry's file set whose picture or meta file is damaged
+// or gone: a capture the user made is never deleted while a whole picture of
+// it is left. The decision is plain logic; the picture is made again from the
+// editable source with its edit drawn over it where the set has them.
 
 #include <QByteArray>
 #include <QImage>
@@ -19,14 +19,15 @@ struct HistorySetCondition {
   bool pictureReads = false;   // and decodes
   bool entryListed = false;    // its meta file passes every rule
   bool sourceReads = false;    // <stem>.source.png decodes
+  bool sourceExists = false;   // <stem>.source.png is a regular file (whether it decodes or not)
 };
 
 enum class HistorySetRepair {
-  Keep,              // nothing to mend, or nothing that could be (the dock tells the picture is damaged)
+  Keep,              // nothing to mend
   RebuildMeta,       // a new meta file from the picture
   RebuildPicture,    // a new picture from the editable source (and a new meta file when it is not listed)
-  SetAside,          // nothing reads and no entry lists it: its files go aside, never deleted
-  LeaveToCleanup,    // no picture at all: an interrupted write, the clean-up takes it
+  SetAside,          // neither picture nor source reads: its files go aside, never deleted
+  LeaveToCleanup,    // neither picture nor source at all: an interrupted write, the clean-up takes it
 };
 
 HistorySetRepair decideHistorySetRepair(const HistorySetCondition& condition);

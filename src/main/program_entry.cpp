@@ -132,10 +132,20 @@ bool writeHelpDocument(int fd, const std::string& document) {
       if (::poll(&entry, 1, -1) < 0 && errno != EINTR) return false;
       continue;
     }
+    if (n == 0) errno = EIO;  // took nothing and said no more
     if (n <= 0) return false;
     written += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+int printDocument(const std::string& document, const char* what) {
+  if (writeHelpDocument(STDOUT_FILENO, document)) return 0;
+  // Standard output is what failed: the reason goes to standard error, so
+  // that a failed exit never comes without a word.
+  const int error = errno;
+  std::fprintf(stderr, "vexmora: cannot write %s: %s\n", what, std::strerror(error));
+  return 1;
 }
 
 bool isValidUtf8(const char* text) {
@@ -215,14 +225,14 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
   // it as any command line does.
   if (const int format = helpFormatForArguments(argc, argv)) {
     restoreDefaultTerminationHandling();
-    return writeHelpDocument(STDOUT_FILENO, cliHelpDocument(format)) ? 0 : 1;
+    return printDocument(cliHelpDocument(format), "the help");
   }
 
   if (isVersionRequest(argc, argv)) {
     restoreDefaultTerminationHandling();
     const char* shown = buildVersion && *buildVersion ? buildVersion : version;
     const std::string line = std::string("vexmora ") + (shown ? shown : "") + "\n";
-    return writeHelpDocument(STDOUT_FILENO, line) ? 0 : 1;
+    return printDocument(line, "the version");
   }
 
   const StartupArguments startup = decodeStartupArguments(argc, argv);

@@ -19,6 +19,10 @@ int helpFormatForArguments(int argc, const char* const* argv);
 // write fails: a pipe whose reader is gone, a full disk, a closed descriptor.
 bool writeHelpDocument(int fileDescriptor, const std::string& document);
 
+// The document on standard output: 0, or 1 with "vexmora: cannot write
+// <what>: <reason>" on standard error when it cannot be written whole.
+int printDocument(const std::string& document, const char* what);
+
 // Strict UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
 bool isValidUtf8(const char* text);
 

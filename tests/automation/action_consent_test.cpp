@@ -80,6 +80,37 @@ TEST(ActionConsent, AKindIsAskedOnceButAPathEveryTime) {
   EXPECT_EQ(state.decide(save), ConsentState::Decision::AskPath);
 }
 
+TEST(ActionConsent, EveryCharacterThatWouldNotShowAsItselfIsShownAsAnEscape) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain", "/home/u/out.json", "/home/u/out.json"},
+      {"Chinese and emoji stay", "/home/u/截图 😀.png", "/home/u/截图 😀.png"},
+      {"line feed", "/w/out\nnl.json", "/w/out\\nnl.json"},
+      {"carriage return and tab", "/w/a\rb\tc", "/w/a\\rb\\tc"},
+      {"escape and NUL", std::string("/w/\x1b[2Jx\0y", 10), "/w/\\x1b[2Jx\\x00y"},
+      {"delete", "/w/a\x7f", "/w/a\\x7f"},
+      {"C1 next line", "/w/a\u0085b", "/w/a\\u0085b"},
+      {"right-to-left override", "/w/\u202Enosj.exe", "/w/\\u202enosj.exe"},
+      {"bidi isolates and marks", "/w/\u2066a\u2069\u200F\u061C", "/w/\\u2066a\\u2069\\u200f\\u061c"},
+      {"line and paragraph separators", "/w/a\u2028b\u2029c", "/w/a\\u2028b\\u2029c"},
+      {"zero width and byte order mark", "/w/a\u200Bb\uFEFFc\u00ADd", "/w/a\\u200bb\\ufeffc\\u00add"},
+      {"tag characters beyond the first plane", "/w/a\U000E0041", "/w/a\\U000e0041"},
+      {"a backslash itself", "/w/out\\nnl.json", "/w/out\\\\nnl.json"},
+      {"bytes that are not UTF-8", "/w/\xff\xc3(\xed\xa0\x80", "/w/\\xff\\xc3(\\xed\\xa0\\x80"},
+      {"a sequence cut at the end", "/w/\xe6\x88", "/w/\\xe6\\x88"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shown = visibleText(c.text);
+    EXPECT_EQ(shown, c.shown);
+    // One line, whatever was asked.
+    EXPECT_EQ(shown.find('\n'), std::string::npos);
+  }
+}
+
 TEST(ActionConsent, DeviceAndNetworkPathsByTheirRawForm) {
   const struct {
     const char* path;

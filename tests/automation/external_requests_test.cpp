@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -181,6 +182,66 @@ TEST(ExternalRequests, ConsentOncePerKindAndEveryTimeForAPath) {
   recorder.asked.clear();
   EXPECT_EQ(handleExternalArguments({"ocr", "path", folder.path() + "/none.png"}, recorder.host()), 4);
   EXPECT_EQ(recorder.asked.size(), 0u);
+  forgetConsentGrants();
+}
+
+// A crafted name never makes the question show another path than the one
+// asked for: what would break the line, turn the text around or hide a part
+// shows as an escape, one path a line, while the request still acts on the
+// path as it was given; a refusal's message names it the same way.
+TEST(ExternalRequests, TheConsentQuestionShowsControlCharactersOfAPathAsEscapes) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString base = QDir(folder.path()).canonicalPath();
+  const struct {
+    QString name;
+    QString shown;
+  } cases[] = {
+      {QStringLiteral("out\nnl.json"), QStringLiteral("out\\nnl.json")},
+      {QStringLiteral("a\tb\rc.json"), QStringLiteral("a\\tb\\rc.json")},
+      {QStringLiteral("\x1b[31mred.json"), QStringLiteral("\\x1b[31mred.json")},
+      {QStringLiteral("report\u202Enosj.txt"), QStringLiteral("report\\u202enosj.txt")},
+      {QStringLiteral("a\u2028b\u2066c\u200Bd.json"), QStringLiteral("a\\u2028b\\u2066c\\u200bd.json")},
+      {QStringLiteral("back\\slash.json"), QStringLiteral("back\\\\slash.json")},
+      {QStringLiteral("截图.json"), QStringLiteral("截图.json")},
+  };
+  ConsentHost recorder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    const QString target = base + QLatin1Char('/') + c.name;
+    // A file of that name to read, and a new one of it to write.
+    const QString input = base + QStringLiteral("/in-") + c.name;
+    {
+      QFile file(input);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+      QStringList arguments;
+      QString shownPaths;
+      QString actedOn;
+    } requests[] = {
+        {{"capabilities", "--to", target}, base + QLatin1Char('/') + c.shown, target},
+        {{"pin-paths", input, input}, (base + QStringLiteral("/in-") + c.shown + QLatin1Char('\n')).repeated(2).chopped(1),
+         input},
+    };
+    for (const auto& request : requests) {
+      recorder.asked.clear();
+      recorder.performed.clear();
+      EXPECT_EQ(handleExternalArguments(request.arguments, recorder.host()), 0);
+      ASSERT_EQ(recorder.asked.size(), 1u);
+      EXPECT_EQ(recorder.asked[0].paths, request.shownPaths);
+      ASSERT_EQ(recorder.performed.size(), 1u);
+      const ActionRequest& performed = recorder.performed[0];
+      EXPECT_EQ(QString::fromStdString(performed.targetPath.empty() ? performed.paths.at(0) : performed.targetPath),
+                request.actedOn);
+    }
+    // A refusal names the path the same way.
+    RecordingHost refusals;
+    const QString missing = base + QStringLiteral("/none-") + c.name;
+    EXPECT_EQ(handleExternalArguments({"ocr", "path", missing}, refusals.host()), 4);
+    ASSERT_EQ(refusals.shown.size(), 1u);
+    EXPECT_TRUE(refusals.shown[0].endsWith(base + QStringLiteral("/none-") + c.shown)) << refusals.shown[0].toStdString();
+  }
   forgetConsentGrants();
 }
 

@@ -4,7 +4,8 @@
 // read, or that holds numbers out of range, loses no pin and no file, and
 // the user reads of it on the screen, in English and in Chinese; a
 // history entry whose meta file is damaged keeps its picture and lists again,
-// and one whose picture was emptied too is made again from its source;
+// one whose picture was emptied or deleted is made again from its source,
+// and one where nothing reads is set aside;
 // a copy with clipboard history on is one entry; the pin-group folder is the
 // user's alone.
 
@@ -360,6 +361,83 @@ TEST_P(DamagedFiles, AHistoryEntryWithAnEmptyPictureAndACutMetaFileIsMadeAgainFr
   screen().movePointer(screen().screenSize().width() / 2, 40);
   tapKey('h', {kSuper, kShift});
   EXPECT_TRUE(waitFor([&] { return dockShowsCards(2); }, 20000)) << "the dock does not show two cards";
+}
+
+// Files deleted by hand while Vexmora was not running: an entry whose
+// picture is gone (its meta file too, for the second) comes back from its
+// editable source, showing what was captured, and lists again, in the dock
+// too; one whose picture and source are both garbage is set aside as it is;
+// one with neither picture nor source is what an interrupted write leaves,
+// and goes.
+TEST_P(DamagedFiles, AHistoryEntryWithoutItsPictureComesBackFromItsSource) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selections[] = {QRect(120, 140, 260, 180), QRect(420, 160, 300, 200), QRect(200, 420, 340, 160),
+                              QRect(600, 380, 220, 150)};
+  for (const QRect& selection : selections) {
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  }
+  ASSERT_TRUE(waitFor([&] { return historyEntryStems().size() == 4; }, 30000));
+  QStringList stems = historyEntryStems();
+  stems.sort();  // in the order they were taken
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+
+  const QDir folder(historyFolder());
+  const auto path = [&](const QString& stem, const char* extension) { return folder.filePath(stem + QLatin1String(extension)); };
+  QMap<QString, QByteArray> kept;
+  for (int i = 0; i < 2; ++i)
+    for (const char* extension : {".source.png", ".edit"}) kept.insert(path(stems[i], extension), readFile(path(stems[i], extension)));
+  ASSERT_TRUE(QFile::remove(path(stems[0], ".png")));
+  ASSERT_TRUE(QFile::remove(path(stems[1], ".png")));
+  ASSERT_TRUE(QFile::remove(path(stems[1], ".meta")));
+  ASSERT_NO_FATAL_FAILURE(writeFile(path(stems[2], ".png"), QByteArray(4096, 'x')));
+  ASSERT_NO_FATAL_FAILURE(writeFile(path(stems[2], ".source.png"), QByteArray(4096, 'y')));
+  const QByteArray garbageMeta = readFile(path(stems[2], ".meta"));
+  ASSERT_TRUE(QFile::remove(path(stems[3], ".png")));
+  ASSERT_TRUE(QFile::remove(path(stems[3], ".source.png")));
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // A new copy runs the clean-up as well.
+  ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(500, 400, 200, 150)));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const QStringList now = historyEntryStems();
+        return now.size() == 3 && now.contains(stems[0]) && now.contains(stems[1]) &&
+               !folder.exists(stems[3] + QStringLiteral(".meta"));
+      },
+      30000))
+      << historyEntryStems().join(QLatin1Char(' ')).toStdString() << "\n" << residentOutput();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(metaMatchesPicture(stems[i]));
+    // The picture made again shows what was captured.
+    QImage picture;
+    ASSERT_TRUE(picture.load(path(stems[i], ".png"), "PNG"));
+    ASSERT_EQ(picture.size(), selections[i].size());
+    const QImage shown = picture.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        differing += (shown.pixel(x, y) & 0xFFFFFFu) !=
+                     (picture_.pixel(selections[i].x() + x, selections[i].y() + y) & 0xFFFFFFu);
+    EXPECT_EQ(differing, 0);
+  }
+  // Dated by its name, the entry without its meta file lists in its place.
+  EXPECT_EQ(readKeyValues(path(stems[1], ".meta")).value(QStringLiteral("created")), stems[1].section(QLatin1Char('_'), 0, 0));
+  for (auto it = kept.begin(); it != kept.end(); ++it)
+    EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " was deleted or changed";
+  // Garbage throughout: set aside as it was.
+  EXPECT_FALSE(QFile::exists(path(stems[2], ".png")));
+  EXPECT_EQ(readFile(path(stems[2], ".png.damaged")), QByteArray(4096, 'x'));
+  EXPECT_EQ(readFile(path(stems[2], ".source.png.damaged")), QByteArray(4096, 'y'));
+  EXPECT_EQ(readFile(path(stems[2], ".meta.damaged")), garbageMeta);
+  // Neither picture nor source: nothing of it is left.
+  EXPECT_TRUE(folder.entryList({stems[3] + QStringLiteral("*")}, QDir::Files).isEmpty());
+
+  screen().movePointer(screen().screenSize().width() / 2, 40);
+  tapKey('h', {kSuper, kShift});
+  EXPECT_TRUE(waitFor([&] { return dockShowsCards(3); }, 20000)) << "the dock does not show three cards";
 }
 
 TEST_P(DamagedFiles, ACopyWithClipboardHistoryOnIsOneEntry) {

@@ -8,7 +8,8 @@
 // Images copied by another client become cards; hovering one shows its
 // preview, its close button deletes it, and the dock's bin clears the history
 // after asking (Return keeps it); a copied password is never recorded. A card
-// whose picture was damaged on disk says so, in Chinese and in English.
+// whose picture was damaged on disk while it runs says so, in Chinese and in
+// English.
 
 #include <QBuffer>
 #include <QColor>
@@ -431,10 +432,11 @@ TEST_P(HistoryDockEndToEnd, TheOpenDockListsNewCapturesAndPinsAndAPreviewShowsOn
   }
 }
 
-// A card whose picture was cut short or emptied on disk (with nothing left
-// to make it again from) says that the picture is damaged, whole inside the
-// card: on one line in Chinese, wrapped on two in English, each a new user's
-// first launch.
+// A card whose picture was cut short or emptied on disk while Vexmora runs
+// (with nothing left to make it again from) says that the picture is
+// damaged, whole inside the card: on one line in Chinese, wrapped on two in
+// English, each a new user's first launch. (The next start sets such a set
+// aside.)
 TEST_P(HistoryDockEndToEnd, ACardWhosePictureIsDamagedSaysSoWholeInEitherLanguage) {
   const struct Look {
     const char* language;  // LANGUAGE: the UI language of a first launch
@@ -457,7 +459,6 @@ TEST_P(HistoryDockEndToEnd, ACardWhosePictureIsDamagedSaysSoWholeInEitherLanguag
       ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
       ASSERT_TRUE(waitFor([&] { return entryImages().size() == i + 1; }, 20000)) << "capture " << i << " not recorded";
     }
-    ASSERT_NO_FATAL_FAILURE(stopResident());
     // The older picture emptied, the newer cut in half; their editable
     // sources gone, so nothing can make them again.
     QStringList names = entryImages();
@@ -477,8 +478,6 @@ TEST_P(HistoryDockEndToEnd, ACardWhosePictureIsDamagedSaysSoWholeInEitherLanguag
       QFile::remove(folder.filePath(stem + QStringLiteral(".edit")));
     }
 
-    ASSERT_NO_FATAL_FAILURE(startResident());
-    ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
     screen().movePointer(screen().screenSize().width() / 2, 40);
     pressHistoryHotKey();
     ASSERT_TRUE(waitFor([&] { return dockShownWithWidth(56 + 86 * 2); }, 20000))

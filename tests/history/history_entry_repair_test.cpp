@@ -37,25 +37,29 @@ void ensureGuiApplication() {
 
 TEST(HistorySetRepairDecision, EveryKindOfDamage) {
   struct Case {
-    bool pictureExists, pictureReads, entryListed, sourceReads;
+    bool pictureExists, pictureReads, entryListed, sourceReads, sourceExists;
     HistorySetRepair repair;
   };
   using R = HistorySetRepair;
   const Case cases[] = {
-      {true, true, true, false, R::Keep},
-      {true, true, true, true, R::Keep},
-      {true, true, false, false, R::RebuildMeta},
-      {true, true, false, true, R::RebuildMeta},
-      {true, false, false, true, R::RebuildPicture},   // empty picture, cut meta, whole source
-      {true, false, true, true, R::RebuildPicture},    // cut picture, whole meta and source
-      {true, false, false, false, R::SetAside},        // nothing reads, nothing lists it
-      {true, false, true, false, R::Keep},             // listed: the dock says the picture is damaged
-      {false, false, false, true, R::LeaveToCleanup},  // an interrupted write
-      {false, false, false, false, R::LeaveToCleanup},
+      {true, true, true, false, false, R::Keep},
+      {true, true, true, true, true, R::Keep},
+      {true, true, false, false, false, R::RebuildMeta},
+      {true, true, false, true, true, R::RebuildMeta},
+      {true, false, false, true, true, R::RebuildPicture},    // empty picture, cut meta, whole source
+      {true, false, true, true, true, R::RebuildPicture},     // cut picture, whole meta and source
+      {false, false, false, true, true, R::RebuildPicture},   // picture gone, with or without its meta
+      {true, false, false, false, false, R::SetAside},        // nothing reads, nothing lists it
+      {true, false, true, false, false, R::SetAside},         // listed, but nothing of it reads
+      {true, false, true, false, true, R::SetAside},          // picture and source both garbage
+      {false, false, false, false, true, R::SetAside},        // picture gone, source garbage
+      {false, false, false, false, false, R::LeaveToCleanup}, // an interrupted write
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.pictureExists << c.pictureReads << c.entryListed << c.sourceReads);
-    EXPECT_EQ(decideHistorySetRepair({c.pictureExists, c.pictureReads, c.entryListed, c.sourceReads}), c.repair);
+    SCOPED_TRACE(::testing::Message() << c.pictureExists << c.pictureReads << c.entryListed << c.sourceReads
+                                      << c.sourceExists);
+    EXPECT_EQ(decideHistorySetRepair({c.pictureExists, c.pictureReads, c.entryListed, c.sourceReads, c.sourceExists}),
+              c.repair);
   }
 }
 
@@ -247,15 +251,91 @@ TEST_F(HistoryRepairInStore, AListedEntryWhosePictureWasCutIsMadeAgainAsTheStore
   auto cut = editedEntry(whole.left(whole.size() / 2), std::nullopt);
   auto plain = editedEntry(QByteArray(), std::nullopt, false);  // nothing to make it from
   ASSERT_TRUE(store_->entryForIdentifier(cut->identifier()));
+  const QByteArray plainMeta = readFile(file(stemOf(plain) + ".meta"));
   store_->shutdown();
   store_ = std::make_unique<VexmoraCaptureHistory>();
   store_->waitUntilIdle();
   QImage picture;
   ASSERT_TRUE(picture.load(file(stemOf(cut) + ".png"), "PNG"));
   EXPECT_GT(reddish(picture), 40);
-  // The entry without a source stays as it is, listed: the dock tells its picture is damaged.
-  EXPECT_TRUE(store_->entryForIdentifier(plain->identifier()));
-  EXPECT_EQ(readFile(file(stemOf(plain) + ".png")), QByteArray());
+  // The entry with nothing that reads goes aside as it is, listed no more.
+  EXPECT_FALSE(store_->entryForIdentifier(plain->identifier()));
+  EXPECT_TRUE(QFile::exists(file(stemOf(plain) + ".png.damaged")));
+  EXPECT_EQ(readFile(file(stemOf(plain) + ".meta.damaged")), plainMeta);
+}
+
+// A set whose picture is gone comes back from its editable source, its
+// meta file too when that is gone, its date from its name; one whose source
+// does not read either goes aside; one with neither picture nor source is
+// what an interrupted write leaves, and goes.
+TEST_F(HistoryRepairInStore, ASetWithoutItsPictureIsMadeAgainFromItsSource) {
+  const struct {
+    const char* name;
+    bool removeMeta;
+    std::optional<QByteArray> source;  // none: the source as written
+    bool withSource;
+    const char* outcome;  // "rebuilt", "aside", "gone"
+  } cases[] = {
+      {"picture gone", false, std::nullopt, true, "rebuilt"},
+      {"picture and meta gone", true, std::nullopt, true, "rebuilt"},
+      {"picture gone, source garbage", false, QByteArray("not a picture"), true, "aside"},
+      {"picture gone, no source", false, std::nullopt, false, "gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = editedEntry(pngOf(flatImage(60, 40, Qt::green)), std::nullopt, c.withSource);
+    const QString stem = stemOf(a);
+    ASSERT_TRUE(QFile::remove(file(stem + ".png")));
+    if (c.removeMeta) ASSERT_TRUE(QFile::remove(file(stem + ".meta")));
+    if (c.source) writeFile(file(stem + ".source.png"), *c.source);
+    const QByteArray meta = readFile(file(stem + ".meta"));
+    store_->cleanupHistory();
+    const auto entry = store_->entryForIdentifier(a->identifier());
+    const std::string outcome = c.outcome;
+    EXPECT_EQ(entry.has_value(), outcome == "rebuilt");
+    if (outcome == "rebuilt") {
+      EXPECT_EQ(entry->createdUnixMilliseconds, a->captureMetadata().createdUnixMilliseconds);
+      QImage picture;
+      ASSERT_TRUE(picture.load(file(stem + ".png"), "PNG"));
+      EXPECT_EQ(picture.size(), QSize(60, 40));
+      EXPECT_GT(reddish(picture), 40);  // the edit drawn over the source
+      // A meta file that still read is kept as it was.
+      if (!c.removeMeta) {
+        EXPECT_EQ(readFile(file(stem + ".meta")), meta);
+      }
+      const auto loaded = store_->loadArtifactWithIdentifier(a->identifier());
+      ASSERT_TRUE(loaded);
+      EXPECT_TRUE(loaded->hasEditableDocument());
+    } else if (outcome == "aside") {
+      EXPECT_EQ(readFile(file(stem + ".source.png.damaged")), *c.source);
+      EXPECT_EQ(readFile(file(stem + ".meta.damaged")), meta);
+      EXPECT_TRUE(QFile::exists(file(stem + ".edit.damaged")));
+    } else {
+      EXPECT_FALSE(QFile::exists(file(stem + ".meta")));
+    }
+  }
+}
+
+// A deletion takes the editable source before the picture: one whose source
+// will not go stops there and leaves the entry as it was, never a source
+// without its picture that the clean-up would make an entry of again.
+TEST_F(HistoryRepairInStore, ADeletionWhoseSourceWillNotGoLeavesTheEntryListed) {
+  auto a = editedEntry(pngOf(flatImage(60, 40, Qt::green)), std::nullopt);
+  const QString stem = stemOf(a);
+  const auto entry = store_->entryForIdentifier(a->identifier());
+  ASSERT_TRUE(entry);
+  // The source will not go: the deletion fails and leaves the entry listed.
+  ASSERT_TRUE(QFile::remove(file(stem + ".source.png")));
+  ASSERT_TRUE(QDir().mkdir(file(stem + ".source.png")));
+  HistoryError error;
+  EXPECT_FALSE(store_->deleteEntry(*entry, &error));
+  store_->cleanupHistory();
+  EXPECT_TRUE(store_->entryForIdentifier(a->identifier()));
+  ASSERT_TRUE(QDir(file(stem + ".source.png")).removeRecursively());
+  ASSERT_TRUE(store_->deleteArtifactWithIdentifier(a->identifier()));
+  store_->cleanupHistory();
+  EXPECT_FALSE(store_->entryForIdentifier(a->identifier()));
+  EXPECT_TRUE(QDir(home_.historyFolder()).entryList({stem + "*"}, QDir::Files).isEmpty());
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST(ProgramEntry, VersionAndHelpExitBeforeTheirOutputIsRead) {
   }
 }
 
-int runShell(const QString& script, QByteArray* out = nullptr) {
+int runShell(const QString& script, QByteArray* out = nullptr, QByteArray* err = nullptr) {
   QProcess shell;
   shell.setProgram(QStringLiteral("/bin/sh"));
   shell.setArguments({QStringLiteral("-c"), script});
@@ -289,6 +289,7 @@ int runShell(const QString& script, QByteArray* out = nullptr) {
   shell.start();
   shell.waitForFinished(vex::test::scaledDeadline(30000));
   if (out) *out = shell.readAllStandardOutput();
+  if (err) *err = shell.readAllStandardError();
   return shell.exitCode();
 }
 
@@ -300,8 +301,34 @@ TEST(ProgramEntry, HelpProcessPrintsTheDocumentAndReportsWriteFailures) {
   EXPECT_EQ(out.toStdString(), readFile("help.txt"));
   EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help-json"), &out), 0);
   EXPECT_EQ(out.toStdString(), readFile("help.json"));
-  EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help-json >/dev/full")), 1);
-  EXPECT_EQ(runShell(QStringLiteral("\"$VEXMORA\" --help >&-")), 1);
+}
+
+// Output that cannot be written fails the process and says why where a
+// person reads it, whatever was asked for.
+TEST(ProgramEntry, OutputThatCannotBeWrittenIsReportedOnStandardError) {
+  const struct {
+    const char* argument;
+    const char* what;
+  } requests[] = {
+      {"--help", "the help"}, {"-h", "the help"}, {"--help-json", "the help"}, {"--version", "the version"}};
+  const struct {
+    const char* redirection;
+    const char* reason;
+  } outputs[] = {
+      {">/dev/full", "No space left on device"},
+      {">&-", "Bad file descriptor"},
+  };
+  for (const auto& request : requests) {
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(std::string(request.argument) + " " + output.redirection);
+      QByteArray err;
+      EXPECT_EQ(runShell(QStringLiteral("LC_ALL=C \"$VEXMORA\" %1 %2")
+                             .arg(QLatin1String(request.argument), QLatin1String(output.redirection)),
+                         nullptr, &err),
+                1);
+      EXPECT_EQ(err.toStdString(), std::string("vexmora: cannot write ") + request.what + ": " + output.reason + "\n");
+    }
+  }
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ RenderChrome chromeOf(const InteractionState& in) {
 
 }  // namespace
 
-RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
-                                   const EditSession& session, const SnapshotOptions& options) {
+RenderSnapshot documentSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
+                                const WatermarkSettingsState& w, const SnapshotOptions& options) {
   RenderSnapshot s;
   s.items = items;
   s.tools = tools;
@@ -41,13 +41,6 @@ RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const Too
   s.workingRect = options.selectedRect;
   s.captureMode = options.captureMode;
   s.backingScale = options.backingScale;
-  if (options.target == SnapshotTarget::Screen) {
-    s.chrome = chromeOf(session.interaction());
-    s.live = session.live();
-    const CornerReadoutState& r = session.cornerReadout();
-    s.cornerReadout = CornerReadout{r.visible, r.label, r.origin};
-  }
-  const WatermarkSettingsState& w = session.watermark();
   s.watermark.enabled = w.enabled;
   s.watermark.presets = w.presets;
   s.watermark.activeIndex = w.presetIndex;
@@ -57,6 +50,18 @@ RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const Too
   if (preset && preset->kind == kWatermarkKindImage && options.watermarkImage) {
     const QImage image = options.watermarkImage(*preset);
     if (!image.isNull()) s.watermark.images.insert(preset->identifier, image);
+  }
+  return s;
+}
+
+RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
+                                   const EditSession& session, const SnapshotOptions& options) {
+  RenderSnapshot s = documentSnapshot(items, tools, session.watermark(), options);
+  if (options.target == SnapshotTarget::Screen) {
+    s.chrome = chromeOf(session.interaction());
+    s.live = session.live();
+    const CornerReadoutState& r = session.cornerReadout();
+    s.cornerReadout = CornerReadout{r.visible, r.label, r.origin};
   }
   return s;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A capture's edit session as one immutable snapshot, the one builder of every
-// drawing of it: the screen, the final image and the GIF frames. The caller
+// drawing of it: the screen, the final image, the GIF frames, and a picture
+// made again later from the saved edit (history entries, pins). The caller
 // says whom the drawing is for and adds what only it knows (previews and
 // caches).
 
@@ -32,5 +33,11 @@ struct SnapshotOptions {
 
 RenderSnapshot editSessionSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
                                    const EditSession& session, const SnapshotOptions& options);
+
+// The document alone (its items and watermark), as the output draws it: what
+// an edit read back from its saved state holds, with no session around it.
+// editSessionSnapshot is this plus the screen's chrome.
+RenderSnapshot documentSnapshot(const QList<AnnotationItem>& items, const ToolState& tools,
+                                const WatermarkSettingsState& watermark, const SnapshotOptions& options);
 
 }  // namespace vex::annotation
