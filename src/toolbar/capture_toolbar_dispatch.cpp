@@ -465,7 +465,9 @@ void CaptureToolbarController::runToolbarAction(OverlayView& view, ToolbarAction
     sel.selectedCorner = -1;
     view.refreshSelectionOverlay();
   }
-  if (action != A::Text && action != A::TextStyleChanged)
+  if (action == A::Copy || action == A::Save || action == A::Pin)
+    annotationEditorForView(view).finishEditsForOutput();
+  else if (action != A::Text && action != A::TextStyleChanged)
     annotationEditorForView(view).commitTextEditor();
 
   const auto& live = view.state().live;

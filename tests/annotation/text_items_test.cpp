@@ -248,6 +248,56 @@ TEST_F(TextItemsTest, EmptiedCaptionIsWrittenBackAndCancelWritesNothing) {
   EXPECT_FALSE(host.openedEditor);
 }
 
+// The caption a new arrow or badge opens with costs no undo of its own while
+// its text is the one it came with: committed as it is (the editor has fitted
+// its box to the text meanwhile), one undo takes back the item and its
+// caption, and one redo brings both back as they were committed. A typed
+// caption is an edit of its own.
+TEST_F(TextItemsTest, OneUndoTakesBackANewArrowOrBadgeWithItsUntouchedCaption) {
+  struct Case {
+    const char* name;
+    int tool;
+    QString typed;  // the caption as committed
+    int itemsAfterOneUndo;
+  };
+  const Case cases[] = {
+      {"badge, caption left empty", kToolBadge, "", 0},
+      {"arrow, caption left empty", kToolArrow, "", 0},
+      {"badge, caption typed", kToolBadge, "note", 2},
+      {"arrow, caption typed", kToolArrow, "note", 2},
+  };
+  host.selection = QRectF(0, 0, 400, 400);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.model = AnnotationModel{};
+    editor.tools.activeTool = c.tool;
+    if (c.tool == kToolBadge) {
+      ASSERT_TRUE(editor.handleTextMouseDownAtPoint({100, 100}));
+    } else {
+      editor.beginAnnotationAtPoint({60, 60});
+      editor.updateAnnotationAtPoint({120, 100});
+      editor.finishAnnotationAtPoint({200, 150});
+    }
+    ASSERT_EQ(editor.model.annotations.size(), 2);
+    ASSERT_TRUE(host.openedEditor) << "the caption opens for typing";
+    if (!c.typed.isEmpty()) type(c.typed);
+    editor.commitTextEditor();
+    const QList<AnnotationItem> committed = editor.model.annotations;
+    ASSERT_NE(textBoxGeometry(committed[1]).width, 200) << "the editor fitted the caption's box";
+
+    editor.undoLastAnnotation();
+    EXPECT_EQ(editor.model.annotations.size(), c.itemsAfterOneUndo);
+    if (c.itemsAfterOneUndo == 0) {
+      editor.redoLastAnnotation();
+      EXPECT_EQ(editor.model.annotations, committed);
+    } else {
+      EXPECT_EQ(itemString(item(1), "text"), "");
+      editor.undoLastAnnotation();
+      EXPECT_TRUE(editor.model.annotations.isEmpty());
+    }
+  }
+}
+
 TEST_F(TextItemsTest, BadgeSizesAndRefusals) {
   struct Case { double stepSize; QRectF selection; int shape; double height; double width; };
   const Case cases[] = {

@@ -444,116 +444,172 @@ TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
   EXPECT_TRUE(residentRunning());
 }
 
-// The copy and save keys act after every drawing tool of the toolbar, as its
-// Copy and Save buttons do, whatever the tool leaves open: the caption typed
-// under a new arrow or badge, the text being typed, the palette with its
-// style strip, the sticker grid. One capture per tool and key: the tool used
-// once, its work seen on the screen (the sticker tool: its grid), then Ctrl+C (the picture on the
-// clipboard, read by another client, and the capture closed) or Ctrl+S (the
-// save dialog takes the keyboard; the file it writes is the picture).
-TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
-  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
-  ASSERT_NO_FATAL_FAILURE(startResident());
+// What a tool of the toolbar leaves in the selection, and where to look for it.
+enum class Ink {
+  Red,      // the default annotation colour
+  Yellow,   // the first sticker of the grid, a yellow star
+  Changed,  // anything but the background (a mosaic)
+  None,     // nothing to look for (the eraser's cut)
+};
+struct Tool {
+  const char* name;
+  std::function<void()> use;  // uses the tool once, as a person does
+  Ink ink;
+  std::vector<QRect> areas;  // where its work shows, in the selection's pixels
+  int least = 6;             // pixels of its ink each area shows at least
+};
+
+// The pixels of its ink that a picture of the selection shows in each of the
+// tool's areas.
+std::vector<int> inkIn(const QImage& picture, const Tool& tool, QPoint origin) {
+  std::vector<int> counts;
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  for (const QRect& area : tool.areas) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (!rgb.rect().contains(x, y)) continue;
+        const QRgb c = rgb.pixel(x, y);
+        switch (tool.ink) {
+          case Ink::Red: count += reddish(c); break;
+          case Ink::Yellow: count += qRed(c) > 230 && qGreen(c) > 180 && qBlue(c) < 60; break;
+          case Ink::Changed:
+            count += (c & 0xFFFFFF) != (backgroundColor(origin.x() + x, origin.y() + y) & 0xFFFFFF);
+            break;
+          case Ink::None: break;
+        }
+      }
+    counts.push_back(count);
+  }
+  return counts;
+}
+
+class DrawingTools : public AnnotationTools {
+ protected:
   const QPoint o = selection_.topLeft();
-  const auto marked = [&](QPoint p) { return reddishPixelsAround(p, 3) >= 6; };
-  const auto showsRed = [&](QPoint p) {
-    ASSERT_TRUE(waitFor([&] { return marked(p); }, 20000)) << "nothing drawn at " << p.x() << "," << p.y();
-  };
-  // The pixels of a block of the screen that are not the background's.
-  const auto changedShare = [&](const QRect& block) {
-    return fractionShown(block, [](QPoint p, QRgb c) { return (c & 0xFFFFFF) != (backgroundColor(p.x(), p.y()) & 0xFFFFFF); });
-  };
-  const auto stickerGrid = [&]() -> std::optional<QRect> {
-    for (const MappedWindow& w : screen().mappedTopLevels())
-      if (w.geometry.size() == QSize(176, 136)) return w.geometry;
-    return std::nullopt;
-  };
-  struct Tool {
-    const char* action;
-    std::function<void()> use;  // uses the tool once and waits until its work shows
-    bool draws = true;          // the picture holds what it did
-  };
-  const std::vector<Tool> tools = {
-      {"badge", [&] {
-         const QPoint at = o + QPoint(100, 100);
-         ASSERT_NO_FATAL_FAILURE(chooseTool("badge", at));
-         screen().click(at);  // the badge, with its caption open for typing
-         ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(-8, 0), 2) >= 20; }, 20000));
-       }},
-      {"arrow", [&] {
-         ASSERT_NO_FATAL_FAILURE(chooseTool("arrow", o + QPoint(60, 60)));
-         drag(QRect(o + QPoint(60, 60), QSize(160, 100)));  // the arrow, with its caption open for typing
-         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(140, 110)));
-       }},
-      {"line", [&] {
-         ASSERT_NO_FATAL_FAILURE(chooseTool("line", o + QPoint(60, 60)));
-         screen().click(o + QPoint(60, 60));
-         screen().click(o + QPoint(220, 60));
-         screen().click(o + QPoint(220, 60), 3);
-         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(140, 60)));
-       }},
-      {"frame", [&] {
-         ASSERT_NO_FATAL_FAILURE(chooseTool("frame", o + QPoint(60, 60)));
-         drag(QRect(o + QPoint(60, 60), QSize(120, 80)));
-         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(120, 60)));
-       }},
-      {"brush", [&] {
-         ASSERT_NO_FATAL_FAILURE(chooseTool("brush", o + QPoint(60, 60)));
-         drag(QRect(o + QPoint(60, 60), QSize(160, 80)));
-         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(140, 100)));
-       }},
-      {"mosaic", [&] {
-         ASSERT_NO_FATAL_FAILURE(chooseTool("mosaic", o + QPoint(60, 120)));
-         drag(QRect(o + QPoint(60, 120), QSize(240, 0)));
-         ASSERT_TRUE(waitFor([&] { return changedShare(QRect(o + QPoint(170, 115), QSize(20, 10))) > 0.3; }, 20000))
-             << "no mosaic drawn";
-       }},
-      {"eraser", [&] {
-         // A stroke, then the eraser across its middle: the stroke is cut there.
-         ASSERT_NO_FATAL_FAILURE(chooseTool("brush", o + QPoint(60, 150)));
-         drag(QRect(o + QPoint(60, 150), QSize(200, 0)));
-         ASSERT_NO_FATAL_FAILURE(showsRed(o + QPoint(160, 150)));
-         ASSERT_NO_FATAL_FAILURE(chooseTool("eraser", o + QPoint(160, 100)));
-         drag(QRect(o + QPoint(160, 100), QSize(0, 100)));
-         ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(o + QPoint(160, 150), 3) == 0; }, 20000))
-             << "the eraser did not cut the stroke";
-         EXPECT_TRUE(marked(o + QPoint(80, 150)));
-       }},
-      {"text", [&] {
-         const QPoint at = o + QPoint(60, 90);
-         ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
-         screen().click(at);
-         typeText("abc");
-         ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(at + QPoint(20, 10), 25) > 30; }, 20000))
-             << "the text typed does not show";
-       }},
-      // The sticker tool with its grid open, as it opens with no sticker chosen.
-      {"sticker", [&] {
-         ASSERT_NO_FATAL_FAILURE(chooseTool("sticker", o + QPoint(150, 100)));
-         std::optional<QRect> grid;
-         ASSERT_TRUE(waitFor([&] { return (grid = stickerGrid()).has_value(); }, 15000)) << "no sticker grid";
-         const QPoint star = grid->topLeft() + QPoint(12 + 12, 40 + 13);  // the first cell's yellow star
-         ASSERT_TRUE(waitFor([&] { const QRgb c = screen().pixelAt(star); return qRed(c) > 230 && qGreen(c) > 180 && qBlue(c) < 60; }, 15000))
-             << "the grid shows no star";
-       }, false},
-  };
-  // The picture handed on is the selection with the tool's work in it.
-  const auto expectTheDrawnPicture = [&](const QImage& picture, const Tool& tool) {
-    ASSERT_EQ(picture.size(), selection_.size());
-    if (!tool.draws) return;
+
+  bool holdsTheWork(const QImage& picture, const Tool& tool) {
+    const std::vector<int> counts = inkIn(picture, tool, o);
+    return std::all_of(counts.begin(), counts.end(), [&](int n) { return n >= tool.least; });
+  }
+  bool holdsNoneOfIt(const QImage& picture, const Tool& tool) {
+    const std::vector<int> counts = inkIn(picture, tool, o);
+    return std::all_of(counts.begin(), counts.end(), [](int n) { return n == 0; });
+  }
+  QImage selectionShown() { return screen().grabScreen(selection_); }
+  // The pixels of a picture of the selection that are not the background's.
+  int changedPixels(const QImage& picture) {
     int changed = 0;
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x)
         changed += (picture.pixel(x, y) & 0xFFFFFF) != (backgroundColor(o.x() + x, o.y() + y) & 0xFFFFFF);
-    EXPECT_GT(changed, 50) << "the picture holds nothing drawn";
-  };
+    return changed;
+  }
+  // The sticker grid: the toolbar's child of 176 x 136.
+  std::optional<QRect> stickerGrid() {
+    for (const MappedWindow& w : screen().mappedTopLevels())
+      if (w.geometry.size() == QSize(176, 136)) return w.geometry;
+    return std::nullopt;
+  }
 
-  for (const Tool& tool : tools) {
-    SCOPED_TRACE(std::string("the copy key after ") + tool.action);
-    ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard(QByteArray("before ") + tool.action));
+  // Every tool of the toolbar used once in a capture's selection (a square of
+  // 16 px around a point of its work, or the block a mosaic covers). Each
+  // leaves open what it leaves open: the caption under a new arrow or badge,
+  // the text being typed, the palette with its style strip, a polyline still
+  // being clicked out.
+  std::vector<Tool> tools() {
+    const auto around = [&](QPoint p) { return QRect(p - QPoint(8, 8), QSize(17, 17)); };
+    return {
+        {"badge", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("badge", o + QPoint(100, 100)));
+           screen().click(o + QPoint(100, 100));  // the badge, with its caption open for typing
+         }, Ink::Red, {around({100, 100})}, 20},
+        {"arrow", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("arrow", o + QPoint(60, 60)));
+           drag(QRect(o + QPoint(60, 60), QSize(160, 100)));  // the arrow, with its caption open for typing
+         }, Ink::Red, {around({140, 110})}},
+        {"line", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("line", o + QPoint(60, 60)));
+           screen().click(o + QPoint(60, 60));
+           screen().click(o + QPoint(220, 60));
+           screen().click(o + QPoint(220, 60), 3);
+         }, Ink::Red, {around({140, 60})}},
+        // Clicked out and not yet ended by a right-click: it shows, and the
+        // keys hand it on as it shows.
+        {"line being drawn", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("line", o + QPoint(60, 60)));
+           screen().click(o + QPoint(60, 60));
+           screen().click(o + QPoint(140, 60));
+           screen().click(o + QPoint(220, 140));
+         }, Ink::Red, {around({100, 60}), around({180, 100})}},
+        {"frame", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("frame", o + QPoint(60, 60)));
+           drag(QRect(o + QPoint(60, 60), QSize(120, 80)));
+         }, Ink::Red, {around({120, 60}), around({120, 140})}},
+        {"brush", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("brush", o + QPoint(60, 60)));
+           drag(QRect(o + QPoint(60, 60), QSize(160, 80)));
+         }, Ink::Red, {around({140, 100})}},
+        {"mosaic", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("mosaic", o + QPoint(60, 120)));
+           drag(QRect(o + QPoint(60, 120), QSize(240, 0)));
+         }, Ink::Changed, {QRect(170, 115, 20, 10)}, 60},
+        {"text", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("text", o + QPoint(60, 90)));
+           screen().click(o + QPoint(60, 90));
+           typeText("abc");
+         }, Ink::Red, {QRect(55, 75, 51, 51)}, 30},
+        // Chosen in its grid, which closes, and placed by a click.
+        {"sticker", [&] {
+           ASSERT_NO_FATAL_FAILURE(chooseTool("sticker", o + QPoint(150, 100)));
+           std::optional<QRect> grid;
+           ASSERT_TRUE(waitFor([&] { return (grid = stickerGrid()).has_value(); }, 15000)) << "no sticker grid";
+           const QPoint star = grid->topLeft() + QPoint(12 + 12, 40 + 13);  // the first cell's yellow star
+           ASSERT_TRUE(waitFor([&] { const QRgb c = screen().pixelAt(star); return qRed(c) > 230 && qGreen(c) > 180 && qBlue(c) < 60; }, 15000))
+               << "the grid shows no star";
+           screen().click(star);
+           ASSERT_TRUE(waitFor([&] { return !stickerGrid(); }, 15000)) << "choosing a sticker left its grid open";
+           screen().click(o + QPoint(150, 100));
+         }, Ink::Yellow, {around({150, 100})}, 100},
+    };
+  }
+
+  // Uses the tool in a new capture and waits until its work shows.
+  void useAndSee(const Tool& tool) {
     ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
     ASSERT_NO_FATAL_FAILURE(tool.use());
-    if (std::string_view(tool.action) == "text") {
+    ASSERT_TRUE(waitFor([&] { return holdsTheWork(selectionShown(), tool); }, 20000))
+        << "the " << tool.name << " shows nothing where it was used";
+  }
+};
+
+// The copy and save keys act after every drawing tool of the toolbar, as its
+// Copy and Save buttons do, whatever the tool leaves open, and hand on what the
+// screen shows. One capture per tool and key: the tool used once, its work
+// seen on the screen, then Ctrl+C (the picture on the clipboard, read by
+// another client, and the capture closed) or Ctrl+S (the save dialog takes the
+// keyboard; the file it writes is the picture), which holds that work. The
+// eraser too: a stroke cut in its middle.
+TEST_P(DrawingTools, TheCopyAndSaveKeysActAfterEveryTool) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  std::vector<Tool> tools = this->tools();
+  tools.push_back({"eraser", [&] {
+                     // A stroke, then the eraser across its middle: the stroke is cut there.
+                     ASSERT_NO_FATAL_FAILURE(chooseTool("brush", o + QPoint(60, 150)));
+                     drag(QRect(o + QPoint(60, 150), QSize(200, 0)));
+                     ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(o + QPoint(160, 150), 3) >= 6; }, 20000));
+                     ASSERT_NO_FATAL_FAILURE(chooseTool("eraser", o + QPoint(160, 100)));
+                     drag(QRect(o + QPoint(160, 100), QSize(0, 100)));
+                     ASSERT_TRUE(waitFor([&] { return reddishPixelsAround(o + QPoint(160, 150), 3) == 0; }, 20000))
+                         << "the eraser did not cut the stroke";
+                   },
+                   Ink::Red, {QRect(72, 142, 17, 17)}});
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(std::string("the copy key after ") + tool.name);
+    ASSERT_NO_FATAL_FAILURE(putTextOnTheClipboard(QByteArray("before ") + tool.name));
+    ASSERT_NO_FATAL_FAILURE(useAndSee(tool));
+    if (std::string_view(tool.name) == "text") {
       // With text selected in the editor the key copies that text and the capture stays.
       tapKey(0xff50, {0xffe1});  // Shift+Home
       tapKey('c', {0xffe3});
@@ -566,23 +622,63 @@ TEST_P(AnnotationTools, TheCopyAndSaveKeysActAfterEveryTool) {
     ASSERT_TRUE(waitUntilCaptureEnded(20000)) << "Ctrl+C left the capture open";
     const QImage copied = copiedImage();
     ASSERT_FALSE(copied.isNull()) << "no picture on the clipboard";
-    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(copied, tool));
+    ASSERT_EQ(copied.size(), selection_.size());
+    EXPECT_TRUE(holdsTheWork(copied, tool)) << "the picture copied does not hold what the screen showed";
   }
   for (const Tool& tool : tools) {
-    SCOPED_TRACE(std::string("the save key after ") + tool.action);
-    ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
-    ASSERT_NO_FATAL_FAILURE(tool.use());
+    SCOPED_TRACE(std::string("the save key after ") + tool.name);
+    ASSERT_NO_FATAL_FAILURE(useAndSee(tool));
     tapKey('s', {0xffe3});  // Ctrl+S
-    const QString name = QStringLiteral("after-%1.png").arg(QLatin1String(tool.action));
+    const QString name = QStringLiteral("after-%1.png").arg(QString::fromUtf8(tool.name).replace(' ', '-'));
     const QString saved = saveThroughTheDialog(name);
     ASSERT_FALSE(saved.isEmpty()) << "Ctrl+S opened no save dialog, or it wrote nothing";
     ASSERT_TRUE(waitUntilCaptureEnded(20000));
     QImage picture;
     ASSERT_TRUE(waitFor([&] { return picture.load(saved, "PNG"); }, 20000)) << "the saved file is no picture";
-    ASSERT_NO_FATAL_FAILURE(expectTheDrawnPicture(picture, tool));
+    ASSERT_EQ(picture.size(), selection_.size());
+    EXPECT_TRUE(holdsTheWork(picture, tool)) << "the picture saved does not hold what the screen showed";
   }
   EXPECT_TRUE(residentRunning());
 }
+
+// One Ctrl+Z takes back what one use of a tool made, whatever the tool left
+// open (the empty caption of a new arrow or badge goes with it; the typing of
+// a text is taken back in its editor; a polyline being clicked out is
+// dropped): the screen no longer shows it, and Ctrl+C then copies the bare
+// selection.
+TEST_P(DrawingTools, OneUndoTakesBackWhatEveryToolMade) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  for (const Tool& tool : tools()) {
+    SCOPED_TRACE(std::string("one undo after ") + tool.name);
+    ASSERT_NO_FATAL_FAILURE(useAndSee(tool));
+    tapKey('z', {0xffe3});  // Ctrl+Z
+    EXPECT_TRUE(waitFor([&] { return holdsNoneOfIt(selectionShown(), tool); }, 20000))
+        << "one undo left the " << tool.name << " on the screen";
+    tapKey('c', {0xffe3});  // Ctrl+C
+    ASSERT_TRUE(waitUntilCaptureEnded(20000)) << "Ctrl+C left the capture open";
+    const QImage copied = copiedImage();
+    ASSERT_EQ(copied.size(), selection_.size());
+    EXPECT_EQ(changedPixels(copied), 0) << "the picture copied after one undo is not the bare selection";
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
+// A click on the dimmed desktop outside the selection closes the sticker
+// grid, and the capture stays.
+TEST_P(DrawingTools, AClickOutsideTheSelectionClosesTheStickerGrid) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+  ASSERT_NO_FATAL_FAILURE(chooseTool("sticker", o + QPoint(150, 100)));
+  ASSERT_TRUE(waitFor([&] { return stickerGrid().has_value(); }, 15000)) << "no sticker grid";
+  screen().click(selection_.bottomRight() + QPoint(300, -100));
+  EXPECT_TRUE(waitFor([&] { return !stickerGrid(); }, 15000)) << "the click outside left the grid open";
+  EXPECT_TRUE(captureOpen());
+  EXPECT_TRUE(shownUndimmed(QRect(o + QPoint(20, 20), QSize(32, 32)))) << "the selection no longer shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DrawingTools, kAllWindowManagers, windowManagerName);
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, AnnotationTools, kAllWindowManagers, windowManagerName);
 

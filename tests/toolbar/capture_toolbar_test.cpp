@@ -5,7 +5,9 @@
 // and leave the clipboard and files alone. Tool activation, the usage guide,
 // device frames and watermark presets change the view's and the toolbar's
 // state together.
+#include "annotation/editor/annotation_editor.h"
 #include "annotation/stored_item.h"
+#include "capture/overlay/annotation_bridge/overlay_annotation_bridge.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_view.h"
 #include "capture/overlay/overlay_window.h"
@@ -468,6 +470,45 @@ TEST_F(CaptureToolbarTest, PinHandsTheFinalImageOnAtTheSelectionUnlessAGifWasRec
   EXPECT_EQ(pins_->frames.front(), view_->selectedRectInScreenCoordinates());
   expectSamePixels(pins_->images.front(), expectedCut(selection));
   EXPECT_FALSE(captureOpen());
+}
+
+// A polyline still being clicked out shows on the screen: copy, save and pin
+// hand it on as shown, finished as a right-click finishes it.
+TEST_F(CaptureToolbarTest, CopySaveAndPinHandOnAPolylineStillBeingDrawn) {
+  const QRectF selection(20, 30, 120, 80);
+  const auto redAt = [](const QImage& picture, QPoint p) {
+    const QRgb c = picture.pixel(p);
+    return qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90;
+  };
+  for (const char* action : {"copy", "save", "pin"}) {
+    SCOPED_TRACE(action);
+    if (!captureOpen()) {
+      window_ = OverlayWindow::create(QGuiApplication::primaryScreen(), capture::kModeRect, seams_, snapshot_);
+      ASSERT_NE(window_, nullptr);
+      window_->orderFront(true);
+      view_ = window_->overlayView();
+    }
+    select(selection);
+    savePath_ = home_.path() + QStringLiteral("/%1.png").arg(QLatin1String(action));
+    view_->state().tools.activeTool = ann::kToolLine;
+    ann::AnnotationEditor& editor = capture::annotationEditorForView(*view_);
+    // Three clicks across the middle of the selection, no right-click.
+    editor.beginOrAppendLineAtPoint({40, 70});
+    editor.handleLineMouseDownAtPoint({80, 70});
+    editor.handleLineMouseDownAtPoint({120, 70});
+    historyImages_.clear();
+    pins_->images.clear();
+
+    act(action);
+
+    EXPECT_FALSE(captureOpen());
+    const QImage picture = std::string_view(action) == "pin" ? pins_->images.at(0) : historyImages_.at(0);
+    ASSERT_EQ(picture.size(), expectedCut(selection).size());
+    const double scale = picture.width() / selection.width();
+    const int y = qRound((selection.bottom() - 70) * scale);  // the image runs top down
+    for (const double x : {50.0, 80.0, 110.0})
+      EXPECT_TRUE(redAt(picture, QPoint(qRound((x - selection.left()) * scale), y))) << "no line at x " << x;
+  }
 }
 
 TEST_F(CaptureToolbarTest, DeleteAsksBeforeDiscardingAnnotations) {

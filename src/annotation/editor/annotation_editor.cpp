@@ -86,6 +86,11 @@ void AnnotationEditor::undoLastAnnotation() {
   host_.annotationCanvasNeedsDisplay();
 }
 
+void AnnotationEditor::finishEditsForOutput() {
+  commitTextEditor();
+  if (interaction.lineDrawing()) finishLineDrawing();
+}
+
 void AnnotationEditor::redoLastAnnotation() {
   if (live.isAnnotating || model.redoHistory.isEmpty()) return;
   model.redoLastTransaction();

@@ -83,6 +83,10 @@ class AnnotationEditor {
   void undoLastAnnotation();
   void redoLastAnnotation();
   void clearSelections();
+  // Before a copy, save or pin: what is still being made and already shows
+  // (the text being typed, a polyline being clicked out) is finished into the
+  // items, so the picture handed on is the one on the screen.
+  void finishEditsForOutput();
 
   // --- drawing gestures and the eraser ---
   bool isAnnotating() const { return live.isAnnotating; }

@@ -288,9 +288,12 @@ class TextEditing {
   // Commits the edit into `model`. An item already in the list is found again
   // by its identifier, as the list may have changed under the open editor: it
   // takes the typed text unless that is empty (a caption keeps an empty
-  // text), with an undo record when it changed. A new text is added with its
-  // record unless it is empty. Returns where the text is, kNoIndex when the
-  // item is gone or a new text was left empty.
+  // text), with an undo record when it changed. A caption whose text was not
+  // changed, committed right after the arrow or badge it came with was added,
+  // goes into that addition's record instead (the editor fitted its box to
+  // the text): one undo takes back the item and its caption. A new text is
+  // added with its record unless it is empty. Returns where the text is,
+  // kNoIndex when the item is gone or a new text was left empty.
   qint64 finish(AnnotationModel& model) const {
     AnnotationValue value = withBodyFamily(item_, AnnotationKind::Text);
     const QString text = value.box()->text.value_or(QString());
@@ -307,7 +310,7 @@ class TextEditing {
     if (index == kNoIndex) return kNoIndex;
     if (!text.isEmpty() || value.common.captionOwnerId.value_or(0) != 0) {
       items[index] = committed;
-      if (*before_ != committed) {
+      if (*before_ != committed && !amendedAddition(model, text, committed)) {
         model.recordTransaction(AnnotationModel::modifyRecord({AnnotationModel::changeEntry(index, *before_, committed)}));
       }
     }
@@ -315,6 +318,22 @@ class TextEditing {
   }
 
  private:
+  // Puts `committed` in place of the item as it was added, when the last
+  // record added it and its text is the one it was added with.
+  bool amendedAddition(AnnotationModel& model, const QString& text, const AnnotationItem& committed) const {
+    if (model.undoHistory.isEmpty()) return false;
+    AnnotationTransaction& last = model.undoHistory.last();
+    if (last.kind != TransactionKind::Add || before_->box() == nullptr) return false;
+    if (before_->box()->text.value_or(QString()) != text) return false;
+    for (AnnotationItem& added : last.added) {
+      if (added == *before_) {
+        added = committed;
+        return true;
+      }
+    }
+    return false;
+  }
+
   qint64 index_;
   std::optional<AnnotationItem> before_;
   AnnotationItem item_;

@@ -120,6 +120,12 @@ void OverlayView::layoutAnnotationCanvas() {
   annotationCanvas_->setViewFrame(toQRectF(annotationCanvasFrame(chromeInput())));
 }
 
+void OverlayView::layoutAnnotationCanvasIfNeeded() {
+  if (!annotationCanvas_ || !parentWindow_) return;
+  const QRectF frame = toQRectF(annotationCanvasFrame(chromeInput()));
+  if (frame != annotationCanvas_->viewFrame()) annotationCanvas_->setViewFrame(frame);
+}
+
 void OverlayView::refreshSelectionOverlay() {
   layoutAnnotationCanvas();
   updateShellChromePreview();

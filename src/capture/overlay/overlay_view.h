@@ -100,6 +100,9 @@ class OverlayView final : public QWidget {
   // Recomputes the selection chrome; its last step refreshes the device
   // frame's preview layer.
   void refreshSelectionOverlay();
+  // Gives the annotation canvas the frame its content needs, when it has
+  // another (it has none while there is nothing to draw).
+  void layoutAnnotationCanvasIfNeeded();
   // What a passive hint over the capture keeps clear of, in Qt global
   // coordinates: the selection (or the creation drag's rectangle, or the
   // region a live capture records) grown by the reach of its handles, and

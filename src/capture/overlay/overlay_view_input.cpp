@@ -166,7 +166,12 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
   }
   if (state_.ocr.ocrToolActive) return;
   const bool watermarkAction = seams.toolbar->activeAction(*this) == annotation::ToolbarActionId::Watermark;
-  if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) return;
+  if ((state_.tools.activeTool != annotation::kToolNone || watermarkAction) && !insideSelection) {
+    // A click on the desktop around the selection puts the sticker grid away,
+    // as a click beside any open list does; the tool stays chosen.
+    if (state_.tools.activeTool == annotation::kToolSticker) seams.toolbar->setStickerPickerVisible(*this, false);
+    return;
+  }
   if (mode == kModeWhiteboard && state_.whiteboard.configured && state_.tools.activeTool == annotation::kToolNone &&
       !watermarkAction) {
     state_.whiteboard.draggingSource = true;

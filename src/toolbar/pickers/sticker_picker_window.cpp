@@ -99,7 +99,9 @@ void VexmoraStickerPickerView::pressSticker(int64_t index) {
     return;
   }
   QPointer<ToolbarWindow> toolbar = toolbar_;
-  if (QWidget* panel = window(); panel && panel != this) panel->hide();
+  // Chosen: the grid is put away for good, not only hidden (a toolbar that
+  // comes back after a save dialog would bring it back).
+  toolbar->setStickerPickerVisible(false);
   if (toolbar->onPickerCommand) {
     app::runAfterThisClick([toolbar, index, picture] {
       if (toolbar) toolbar->sendPickerCommand(StickerPicked{index, picture});

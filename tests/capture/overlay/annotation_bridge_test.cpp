@@ -113,6 +113,33 @@ TEST_F(AnnotationBridgeTest, TheItemBeingDrawnIsShownWhileDragging) {
   EXPECT_EQ(s.edit.interaction().selection.frame(), 0);
 }
 
+// A toolbar with a sticker chosen in its grid.
+class StickerChosen final : public CaptureToolbar {
+ public:
+  QImage selectedStickerImage(const OverlayView&) const override {
+    QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(30, 200, 60));
+    return picture;
+  }
+};
+
+// A sticker placed by a click is the first thing the canvas has to show and
+// changes nothing of the selection's chrome: it shows at once where it was
+// clicked.
+TEST_F(AnnotationBridgeTest, AStickerPlacedByAClickShowsWhereItWasClicked) {
+  seams_.toolbar = std::make_shared<StickerChosen>();
+  ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor::fromRgba(kSnapshotColor))));
+  view_->state().tools.activeTool = annotation::kToolSticker;
+  const QPointF at(300, 250);
+  click(at);
+  turnEventLoop();
+  ASSERT_EQ(items().size(), 1);
+  EXPECT_TRUE(view_->annotationCanvas()->viewFrame().contains(kSelection));
+  const QImage shown = view_->grab().toImage();
+  const QPoint pixel = (QPointF(at.x(), view_->height() - at.y()) * shown.devicePixelRatio()).toPoint();
+  EXPECT_EQ(QColor(shown.pixel(pixel)), QColor(30, 200, 60)) << "the sticker does not show where it was clicked";
+}
+
 TEST_F(AnnotationBridgeTest, UndoAndRedoGoThroughTheSameEditor) {
   view_->state().tools.activeTool = annotation::kToolFrame;
   drag({150, 150}, {300, 300});

@@ -67,6 +67,10 @@ void OverlayAnnotationHost::makePendingRepaints() {
   const PendingRepaints r = std::exchange(pending_, {});
   if (!view_) return;
   if (r.chrome) view_->refreshSelectionOverlay();
+  // The canvas covers the selection only while it has something to show: an
+  // item that appears without a change of the selection chrome (a sticker
+  // placed by a click) gives it its frame here.
+  if (!r.chrome) view_->layoutAnnotationCanvasIfNeeded();
   auto* canvas = view_->annotationCanvas();
   if (!canvas) return;
   if (r.wholeCanvas) {
