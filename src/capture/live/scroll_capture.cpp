@@ -71,6 +71,7 @@ void startLongCapture(OverlayView& view) {
   ++session.generation;
   session.grabInFlight = false;
   session.lastFrame = QImage();
+  session.unmatchedFrame = QImage();
   session.expectedShift = {};
   session.scrollShift = {};
   session.heldNotches = 0;
@@ -155,6 +156,7 @@ void finishLongCapture(OverlayView& view) {
   if (OverlayWindow* window = view.parentWindow()) window->clearLiveRegion();
   r.stitcher.reset();
   session->lastFrame = QImage();
+  session->unmatchedFrame = QImage();
   const bool unsure = std::exchange(session->endedUnsure, false);
   deliverLongImage(view, image);
   if (!guard) return;

@@ -54,6 +54,9 @@ class LongCaptureSession final : public QObject {
   // The frame handed to the stitcher last: a grab after a scroll waits until
   // the content differs from it and has come to rest.
   QImage lastFrame;
+  // An automatic capture's last frame when it found no match: the next grab
+  // waits until the content differs from it (the rest of a late scroll).
+  QImage unmatchedFrame;
   // The shift the last automatic scroll should give, until a frame is joined.
   StitchShiftBounds expectedShift;
   // Forward notches over a manual capture that is taking its first frame:
