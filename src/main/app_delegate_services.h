@@ -171,7 +171,8 @@ struct ShellCommands {
   std::function<void()> stopPinGroupSelection;
   std::function<void()> selectNextPinGroup;
   std::function<void()> toggleCurrentPinGroupVisibility;
-  std::function<void()> endScrollingCapture;  // Esc while a scrolling capture runs
+  // Esc, copy or save while a scrolling capture runs (the hot key's identifier).
+  std::function<void(uint32_t hotkeyId)> endScrollingCapture;
   std::function<void()> registerUpdateNotificationCategory;
   std::function<void(bool automatic)> checkForUpdatesAutomatically;
   std::function<void()> checkForUpdatesFromMenu;

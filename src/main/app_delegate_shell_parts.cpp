@@ -168,7 +168,9 @@ HotkeyActions hotkeyActionsFor(AppDelegate* delegate) {
   a.commitPinGroupSelection = forward(&ShellCommands::commitPinGroupSelection);
   a.selectNextPinGroup = forward(&ShellCommands::selectNextPinGroup);
   a.toggleCurrentPinGroupVisibility = forward(&ShellCommands::toggleCurrentPinGroupVisibility);
-  a.endScrollingCapture = forward(&ShellCommands::endScrollingCapture);
+  a.endScrollingCapture = [&s](uint32_t hotkeyId) {
+    if (s.commands.endScrollingCapture) s.commands.endScrollingCapture(hotkeyId);
+  };
   return a;
 }
 
@@ -230,8 +232,8 @@ void AppDelegate::installShellParts() {
   };
 
   p->hotkeys = platform::displayBackend().createGlobalHotkeys();
-  installScrollingCaptureEscHotkey(p->hotkeys.get());
-  services_.commands.endScrollingCapture = [] { endScrollingCaptureFromHotkey(); };
+  installScrollingCaptureHotkeys(p->hotkeys.get());
+  services_.commands.endScrollingCapture = [](uint32_t hotkeyId) { endScrollingCaptureFromHotkey(hotkeyId); };
   HotkeyRegistrarHooks hooks;
   hooks.showFeedbackOnMainScreen = [this](const QString& text) { showClipboardFeedback(text, nullptr); };
   hooks.updateRectShortcutMenuItem = [p](uint32_t key, uint32_t mods) { p->tray->updateRectShortcutMenuItem(key, mods); };
@@ -271,7 +273,7 @@ void AppDelegate::releaseShellParts() {
   // What the delegate registered goes first, while its parts still exist.
   if (services_.shell.unregisterGlobalHotkeys) services_.shell.unregisterGlobalHotkeys();
   unregisterModeHotkeys();
-  installScrollingCaptureEscHotkey(nullptr);
+  installScrollingCaptureHotkeys(nullptr);
   services_.shell = {};
   statusItemReady_ = false;
   delete shellParts_.data();

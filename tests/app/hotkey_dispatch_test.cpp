@@ -38,7 +38,7 @@ struct Recorder {
     a.commitPinGroupSelection = [this, rec] { selectorOpen = false; rec("commit"); };
     a.selectNextPinGroup = [=] { rec("next group"); };
     a.toggleCurrentPinGroupVisibility = [=] { rec("toggle group"); };
-    a.endScrollingCapture = [=] { rec("end scrolling"); };
+    a.endScrollingCapture = [=](uint32_t id) { rec("end scrolling " + std::to_string(id)); };
     return a;
   }
 };
@@ -68,7 +68,10 @@ TEST(HotkeyDispatch, EachIdentifierRunsItsCommand) {
       {kHotkeySignature, 15, "toggle group"},
       {kHotkeyValidationSignature, kHotkeyValidationId, ""},
       {kHotkeySignature, 16, ""},
-      {kLongCaptureEscSignature, 1, "end scrolling"},
+      // Esc, copy and save of a scrolling capture: the capture tells them apart.
+      {kLongCaptureEscSignature, 1, "end scrolling 1"},
+      {kLongCaptureEscSignature, 2, "end scrolling 2"},
+      {kLongCaptureEscSignature, 6, "end scrolling 6"},
       // The id alone decides for every other signature.
       {kHotkeyValidationSignature, 6, "pin"},
   };

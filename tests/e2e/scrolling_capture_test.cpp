@@ -4,7 +4,9 @@
 // the long image opens in the editor, its Copy puts it on the clipboard, and
 // another X client reads it back: every row equals the document's row. In
 // manual mode the user's own wheel scrolls the window and only forward
-// notches reach it. Runs without a window manager and under openbox.
+// notches reach it. The copy and save keys pressed during the capture end it
+// and deliver the long image so far. Runs without a window manager and under
+// openbox.
 
 #include <QBuffer>
 #include <QImage>
@@ -354,12 +356,68 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
   expectCopiedImageIsTheDocument(region);
 }
 
+// Ctrl+C or Ctrl+S pressed while an automatic capture runs, with the
+// keyboard wherever the capture left it: the capture ends there as with Esc
+// and the long image stitched so far is copied or saved, taller than the
+// region, each of its rows the document's.
+class OutputKeyDuringCaptureE2e : public ScrollingCaptureE2e {
+ protected:
+  // Returns the long image the key delivered, read as a person would.
+  QImage pressDuringTheCapture(uint32_t keysym, const std::function<QImage()>& delivered) {
+    const QRect windowRect(180, 140, 360, 240);
+    const QRect region = windowRect.adjusted(12, 12, -12, -12);
+    // Far longer than the capture scrolls before the key comes.
+    showDocument(windowRect, 6000, 20);
+    QRect panel;
+    selectForScrolling(region, panel);
+    if (::testing::Test::HasFatalFailure()) return {};
+    screen().click(QPoint(panel.right() - 22, panel.center().y()));
+    // Two screenfuls scrolled: the image so far holds more than the first.
+    if (!waitFor([&] { return document_->offset() >= 2 * region.height(); }, 60000)) {
+      ADD_FAILURE() << "the document scrolled only to row " << document_->offset();
+      return {};
+    }
+    tapKey(keysym, {kControlL});
+    const QImage image = delivered().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(waitUntilCaptureEnded());
+    const int end = document_->offset();
+    EXPECT_LT(end, document_->maximumOffset()) << "the capture went on to the end";
+    if (image.isNull()) return image;
+    EXPECT_GT(image.height(), region.height()) << "only the first screenful";
+    EXPECT_LE(image.height(), end + region.height());
+    EXPECT_EQ(image.width(), region.width());
+    EXPECT_EQ(compareWithDocument(image, region.topLeft() - document_->geometry().topLeft()), "");
+    return image;
+  }
+  static constexpr uint32_t kControlL = 0xffe3;
+};
+
+TEST_P(OutputKeyDuringCaptureE2e, CopyKeyCopiesTheLongImageSoFar) {
+  pressDuringTheCapture('c', [&] {
+    QImage image;
+    EXPECT_TRUE(waitFor([&] {
+      image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
+      return !image.isNull();
+    }, 30000)) << "nothing copied";
+    return image;
+  });
+}
+
+TEST_P(OutputKeyDuringCaptureE2e, SaveKeySavesTheLongImageSoFar) {
+  pressDuringTheCapture('s', [&] {
+    const QString path = saveThroughTheDialog(QStringLiteral("long-so-far.png"));
+    EXPECT_FALSE(path.isEmpty()) << "nothing saved";
+    return path.isEmpty() ? QImage() : QImage(path);
+  });
+}
+
 TEST_P(ScrollingCaptureE2e, ListPagerStartsWithTheFirstForwardNotchAndAppendsThePage) { pageOnceAndFinish(0); }
 TEST_P(ScrollingCaptureE2e, ListPagerTakesThePagesOfAListSlowToRepaint) { pageOnceAndFinish(300); }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollingCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LineListCaptureE2e, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OutputKeyDuringCaptureE2e, kAllWindowManagers, windowManagerName);
 
 }  // namespace
 

@@ -37,8 +37,8 @@ bool handleHotkeyEvent(uint32_t signature, uint32_t hotkeyId, bool pressed,
     return true;
   }
 
-  if (signature == kLongCaptureEscSignature && hotkeyId == kLongCaptureEscId) {
-    call(a.endScrollingCapture);
+  if (signature == kLongCaptureEscSignature) {
+    call(a.endScrollingCapture, hotkeyId);
     return true;
   }
 

@@ -31,8 +31,9 @@ struct HotkeyActions {
   std::function<void()> selectNextPinGroup;
   std::function<void()> toggleCurrentPinGroupVisibility;
 
-  // Esc while a scrolling capture runs.
-  std::function<void()> endScrollingCapture;
+  // Esc, or the copy or save key, while a scrolling capture runs (the
+  // registration's identifier says which).
+  std::function<void(uint32_t hotkeyId)> endScrollingCapture;
 };
 
 // Handles one hot-key event; always reports it handled. pinGroupSelectModifiers

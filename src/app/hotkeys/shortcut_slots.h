@@ -63,7 +63,7 @@ inline constexpr uint32_t kHotkeySignature = fourCharCode("VXMR");
 inline constexpr uint32_t kHotkeyValidationSignature = fourCharCode("VXTK");
 inline constexpr uint32_t kHotkeyValidationId = 1001;
 inline constexpr uint32_t kLongCaptureEscSignature = fourCharCode("VXLE");
-inline constexpr uint32_t kLongCaptureEscId = 1;
+inline constexpr uint32_t kLongCaptureEscId = 1;  // 2 and 3: its copy and save keys
 
 // The hot-key identifier of a global slot (not the slot index plus one).
 uint32_t hotkeyIdentifierForSlot(int slot);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -70,6 +71,7 @@ void startLongCapture(OverlayView& view) {
   ++session.generation;
   session.grabInFlight = false;
   session.lastFrame = QImage();
+  session.unmatchedFrame = QImage();
   session.expectedShift = {};
   session.scrollShift = {};
   session.heldNotches = 0;
@@ -154,6 +156,7 @@ void finishLongCapture(OverlayView& view) {
   if (OverlayWindow* window = view.parentWindow()) window->clearLiveRegion();
   r.stitcher.reset();
   session->lastFrame = QImage();
+  session->unmatchedFrame = QImage();
   const bool unsure = std::exchange(session->endedUnsure, false);
   deliverLongImage(view, image);
   if (!guard) return;
@@ -163,6 +166,18 @@ void finishLongCapture(OverlayView& view) {
       window->modeIndicator()->showText(
           app::localizedText(QStringLiteral("无法确定新内容接在哪里，长截图到此为止")));
   }
+}
+
+bool finishLongCaptureWith(OverlayView& view, annotation::ToolbarActionId output) {
+  if (!view.state().live.longCaptureActive) return false;
+  QPointer<OverlayView> guard(&view);
+  finishLongCapture(view);
+  // The editor holds the long image so far: its own copy, save or pin takes
+  // it whole, as its toolbar's buttons do. An automated capture has gone to
+  // its output already.
+  if (!guard || !guard->state().live.longEditingActive || output == annotation::ToolbarActionId::None) return true;
+  captureSeams(*guard).toolbar->handleToolbarAction(*guard, {output});
+  return true;
 }
 
 void deliverLongImage(OverlayView& view, const QImage& image) {
@@ -233,6 +248,14 @@ class ManualWheel final : public ScrollingCaptureInput {
  public:
   bool handleManualWheel(OverlayView& view, double deltaX, double deltaY) override {
     return handleManualLongCaptureWheel(view, deltaX, deltaY);
+  }
+  bool finishWith(OverlayView& view, annotation::ToolbarActionId output) override {
+    if (!view.state().live.longCaptureActive) return false;
+    // After the key that asked: the finish may close the window it came through.
+    QTimer::singleShot(0, qApp, [guard = QPointer<OverlayView>(&view), output] {
+      if (guard) finishLongCaptureWith(*guard, output);
+    });
+    return true;
   }
 };
 

@@ -11,6 +11,7 @@
 // buffers (OverlayViewResources); the loop's timer, the Esc hot key and the
 // wheel guard live in a session object that is a child of the view.
 
+#include "annotation/model/toolbar_action.h"
 #include "capture/stitch/long_image_stitcher.h"
 
 #include <QImage>
@@ -23,15 +24,19 @@ namespace vex::capture {
 class OverlayView;
 struct OverlayCollaborators;
 
-// The global Esc hot key of a running scrolling capture, registered through the
-// shell's hot-key service (signature "VXLE", id 1); the shell hands its press to
-// finishLongCaptureFromHotKey.
-struct LongCaptureEscHotkey {
-  // Registers Esc without modifiers; answers the status (0 success) and the reference.
-  std::function<int32_t(uint64_t* ref)> registerEscape;
-  std::function<int32_t(uint64_t ref)> unregisterEscape;
+// The keys that end a running scrolling capture wherever the keyboard is: Esc
+// finishes it; the in-app copy and save keys finish it and copy or save the
+// long image so far, as they would in its editor. Registered through the
+// shell's hot-key service under the signature "VXLE" with the key as the id;
+// the shell hands their presses to finishLongCaptureFromHotKey.
+enum class LongCaptureKey : uint32_t { Finish = 1, Copy = 2, Save = 3 };
+struct LongCaptureHotkeys {
+  // Registers the key as the user has set it; answers the status (0 success)
+  // and the reference. A key the user switched off is never registered.
+  std::function<int32_t(LongCaptureKey key, uint64_t* ref)> registerKey;
+  std::function<int32_t(uint64_t ref)> unregisterKey;
 };
-void setLongCaptureEscHotkey(LongCaptureEscHotkey hotkey);
+void setLongCaptureHotkeys(LongCaptureHotkeys hotkeys);
 
 // Starts the capture of the view's selection in the view's sub-mode; ignored
 // while a scrolling capture or a GIF recording runs.
@@ -44,8 +49,12 @@ StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame, Stitch
 // Ends the capture and delivers its image; a call made while it is finishing
 // does nothing.
 void finishLongCapture(OverlayView& view);
-// The shell's hot-key handler: the view that owns the Esc hot key finishes.
-void finishLongCaptureFromHotKey();
+// Finishes the capture as Esc does, then copies, saves or pins the long image
+// so far from its editor. True when the capture was running.
+bool finishLongCaptureWith(OverlayView& view, annotation::ToolbarActionId output);
+// The shell's hot-key handler (the key's id): the view that owns the keys
+// finishes, and copies or saves for the copy and save keys.
+void finishLongCaptureFromHotKey(uint32_t hotkeyId);
 // The stitched pixels as an image (the stitcher is empty afterwards); null
 // when nothing was stitched.
 QImage createLongImage(OverlayView& view);

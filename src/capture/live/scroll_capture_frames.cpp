@@ -115,7 +115,9 @@ void requestLongFrame(OverlayView& view) {
   platform::RecordedRegionExclusion::instance().enforce();
   const LongImageStitcher* stitcher = view.resources().stitcher.get();
   const bool first = !stitcher || stitcher->stitchedRows == 0;
-  const FrameSettleRule rule = settleRuleFor(longCaptureSubMode(live), first, scrolled, session->loop.stableScrolls > 0);
+  const bool afterUnmatched = !session->unmatchedFrame.isNull();
+  const FrameSettleRule rule =
+      settleRuleFor(longCaptureSubMode(live), first, scrolled, session->loop.stableScrolls > 0, afterUnmatched);
   // What the region showed before it was uncovered: the picture of the
   // desktop the capture began with.
   QImage shown;
@@ -124,7 +126,8 @@ void requestLongFrame(OverlayView& view) {
   session->grabInFlight = true;
   QPointer<LongCaptureSession> target(session);
   const uint64_t generation = session->generation;
-  QThreadPool::globalInstance()->start([pixels = *pixels, rule, previous = session->lastFrame, shown = std::move(shown),
+  QImage previous = afterUnmatched ? session->unmatchedFrame : session->lastFrame;
+  QThreadPool::globalInstance()->start([pixels = *pixels, rule, previous = std::move(previous), shown = std::move(shown),
                                         target, generation, scrolled] {
     QImage frame = grabSettledFrame(pixels, rule, previous, shown);
     QMetaObject::invokeMethod(
@@ -197,6 +200,14 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
                                    stitcherRowCount(*view.resources().stitcher) - session->rowsBeforeScroll);
     }
     if (outcome == LongFrameOutcome::Appended) session->expectedShift = {};
+    if (outcome == LongFrameOutcome::NoOverlap && mode == LongCaptureSubMode::Automatic) {
+      // Grabbed after a whole wait for it to move on, and it did not.
+      if (!session->unmatchedFrame.isNull() && frame == session->unmatchedFrame)
+        outcome = LongFrameOutcome::NoOverlapAtRest;
+      session->unmatchedFrame = frame;
+    } else {
+      session->unmatchedFrame = QImage();
+    }
   }
   LongFrameDecision decision = decideAfterLongFrame(session->loop, mode, outcome);
   // A step that stopped short of its scroll is the end of the content, or a

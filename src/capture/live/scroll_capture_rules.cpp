@@ -42,6 +42,14 @@ LongFrameDecision decideAfterLongFrame(LongCaptureLoopState& s, LongCaptureSubMo
   switch (outcome) {
     case LongFrameOutcome::LimitReached: return {LongFrameAction::Finish, "长截图达到高度或内存安全上限，保留已拼结果"};
     case LongFrameOutcome::InvalidFrame: return {LongFrameAction::Finish, "长截图帧参数无效，停止捕获"};
+    case LongFrameOutcome::NoOverlapAtRest:
+      // The view held still through a whole wait for the rest of the scroll:
+      // no later frame joins either.
+      if (automatic) {
+        countFailure(s);
+        return {LongFrameAction::Finish, "长截图连续拼接失败，保留已有结果", true};
+      }
+      [[fallthrough]];
     case LongFrameOutcome::NoOverlap:
       countFailure(s);
       // The content moved and no sure match joins it: going on would lose or
@@ -131,7 +139,8 @@ bool FrameSettleWatch::settled(int64_t elapsedMs, bool sameAsLastGrab, bool diff
   return sameAsLastGrab && elapsedMs - stillSinceMs_ >= still;
 }
 
-FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight) {
+FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight,
+                              bool afterUnmatched) {
   // The first frame comes as the region is uncovered: the window below
   // repaints it only then, and the region shows what it showed before once
   // it has. The manual modes take it at once, so it waits 90 ms at least;
@@ -144,8 +153,13 @@ FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scr
     // The frame that would end the image waits longer: a program busy for a
     // moment (a build beside it, a page still loading) must not cut the
     // image short; at the true end this costs the user two seconds once.
-    return {30, 0, endInSight ? 3000 : 1000, true};
+    return {30, 0, endInSight ? kSettleLateScrollMaxMs : 1000, true};
   }
+  // A view that found no match is waited out until it moves on (the rest of
+  // the scroll arriving) and comes to rest, as long as a late scroll: grabs
+  // of a view still waiting for its next part would fail again and again,
+  // and end the image while the program is still drawing.
+  if (afterUnmatched && mode == LongCaptureSubMode::Automatic) return {30, 0, kSettleLateScrollMaxMs, true};
   if (scrolled) return {30, 0, 600, true};
   return {30, 0, 600, false};
 }

@@ -46,7 +46,9 @@ struct LongCaptureLoopState {
 };
 
 // A frame's outcome: a failed grab, or the stitcher's status (0..4).
-enum class LongFrameOutcome { GrabFailed, Appended, Unchanged, NoOverlap, InvalidFrame, LimitReached };
+// NoOverlapAtRest: no match again, and the view did not move at all in the
+// wait since the frame that found none: it never will join.
+enum class LongFrameOutcome { GrabFailed, Appended, Unchanged, NoOverlap, InvalidFrame, LimitReached, NoOverlapAtRest };
 
 enum class LongFrameAction {
   Continue,     // nothing more this frame (the timer keeps running)
@@ -140,10 +142,16 @@ class FrameSettleWatch {
   int64_t stillSinceMs_ = 0;  // when the latest run of equal grabs began
 };
 // The rule for the next frame of a sub-mode: `firstFrame` (nothing stitched
-// yet), `scrolled` (a scroll was made or seen since the last frame) and
+// yet), `scrolled` (a scroll was made or seen since the last frame),
 // `endInSight` (the frame before showed no movement after its scroll, so an
-// automatic capture ends if this one shows none either).
-FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight = false);
+// automatic capture ends if this one shows none either) and `afterUnmatched`
+// (the frame before found no match: a program slow to draw the scroll, on a
+// busy machine notch by notch, is still drawing it).
+FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight = false,
+                              bool afterUnmatched = false);
+// How long an automatic capture waits for a view that is late with a scroll
+// (no movement yet, or a part of it) before it takes that view as final.
+inline constexpr int kSettleLateScrollMaxMs = 3000;
 
 // Copies the pixel at row i, column j of `source` (width x height, 4 bytes a
 // pixel) to row j, column i of `destination`. False when a buffer is missing,

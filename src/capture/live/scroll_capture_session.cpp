@@ -2,6 +2,7 @@
 
 #include "capture/live/scroll_capture.h"
 #include "capture/overlay/overlay_view.h"
+#include "capture/overlay/overlay_window.h"
 #include "platform/backend/display_backend.h"
 #include "platform/input/key_watch.h"
 #include "platform/base/system_log.h"
@@ -10,44 +11,71 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vex::capture {
 
 namespace {
 
-LongCaptureEscHotkey& escHotkeyService() {
-  static LongCaptureEscHotkey service;
+LongCaptureHotkeys& hotkeyService() {
+  static LongCaptureHotkeys service;
   return service;
 }
 
-// The Esc hot key is one per process: the view that owns it, and its reference.
-struct EscHotkeyOwner {
+constexpr LongCaptureKey kCaptureKeys[] = {LongCaptureKey::Finish, LongCaptureKey::Copy, LongCaptureKey::Save};
+
+// The keys are one set per process: the view that owns them, and the
+// reference of each key registered.
+struct HotkeyOwner {
   QPointer<OverlayView> view;
-  uint64_t ref = 0;
+  uint64_t refs[std::size(kCaptureKeys)] = {};
+  uint64_t& ref(LongCaptureKey key) { return refs[size_t(key) - 1]; }
 };
-EscHotkeyOwner& escOwner() {
-  static EscHotkeyOwner owner;
+HotkeyOwner& hotkeyOwner() {
+  static HotkeyOwner owner;
   return owner;
+}
+
+// What the capture ends with after the key.
+annotation::ToolbarActionId outputOfKey(LongCaptureKey key) {
+  switch (key) {
+    case LongCaptureKey::Copy: return annotation::ToolbarActionId::Copy;
+    case LongCaptureKey::Save: return annotation::ToolbarActionId::Save;
+    case LongCaptureKey::Finish: break;
+  }
+  return annotation::ToolbarActionId::None;
+}
+
+// Finished after the key's delivery: the finish may close the window the key is for.
+void finishSoon(const QPointer<OverlayView>& view, LongCaptureKey key) {
+  QTimer::singleShot(0, qApp, [view, key] {
+    if (view && view->state().live.longCaptureActive) finishLongCaptureWith(*view, outputOfKey(key));
+  });
 }
 
 }  // namespace
 
-// Esc pressed in one of our own windows while the capture runs.
-class LongCaptureEscapeFilter final : public QObject {
+// Esc and the copy and save keys pressed in one of our own windows (the
+// capture window, its panel) while the capture runs: where the hot keys
+// could not be had, or a key reaches us before them.
+class LongCaptureKeyFilter final : public QObject {
  public:
-  explicit LongCaptureEscapeFilter(OverlayView* view) : view_(view) {}
+  explicit LongCaptureKeyFilter(OverlayView* view) : view_(view) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     (void)watched;
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) return false;
-    if (!view_ || !view_->state().live.longCaptureActive) return false;
-    QPointer<OverlayView> view = view_;
-    // Finished after the key's delivery: the finish may close the window the key is for.
-    QTimer::singleShot(0, qApp, [view] {
-      if (view && view->state().live.longCaptureActive) finishLongCapture(*view);
-    });
+    if (key->isAutoRepeat() || !view_ || !view_->state().live.longCaptureActive) return false;
+    LongCaptureKey pressed = LongCaptureKey::Finish;
+    if (key->key() != Qt::Key_Escape) {
+      switch (captureShortcutSlotForKey(*key)) {
+        case 3: pressed = LongCaptureKey::Save; break;
+        case 4: pressed = LongCaptureKey::Copy; break;
+        default: return false;
+      }
+    }
+    finishSoon(view_, pressed);
     return true;
   }
 
@@ -85,54 +113,52 @@ bool LongCaptureSession::shortStepWaits(int64_t stitchedRows) {
 
 void LongCaptureSession::startMonitoring(bool manual) {
   stopMonitoring();
-  auto& owner = escOwner();
-  if (!owner.ref && escHotkeyService().registerEscape) {
+  auto& owner = hotkeyOwner();
+  for (const LongCaptureKey key : kCaptureKeys) {
+    if (owner.ref(key) || !hotkeyService().registerKey) continue;
     uint64_t ref = 0;
-    const int32_t status = escHotkeyService().registerEscape(&ref);
+    const int32_t status = hotkeyService().registerKey(key, &ref);
     if (status == 0 && ref) {
-      owner.ref = ref;
-    } else {
+      owner.ref(key) = ref;
+    } else if (key == LongCaptureKey::Finish) {
       logLongCapture("长截图 ESC 系统热键注册失败 status=" + std::to_string(status) + "，回退到全局按键观察");
     }
   }
-  if (!owner.ref) {
+  if (!owner.ref(LongCaptureKey::Finish)) {
     // Esc is held by another client: watch it without taking it.
     QPointer<OverlayView> view = view_;
     escapeWatch_ = platform::displayBackend().createKeyWatch();
     const auto escape = [](const platform::WatchedKeyPress& press) {
       return platform::displayBackend().isEscapePress(press);
     };
-    const bool watching = escapeWatch_->start(escape, [view] {
-      QTimer::singleShot(0, qApp, [view] {
-        if (view && view->state().live.longCaptureActive) finishLongCapture(*view);
-      });
-    });
+    const bool watching = escapeWatch_->start(escape, [view] { finishSoon(view, LongCaptureKey::Finish); });
     if (!watching) escapeWatch_.reset();
   }
-  if (owner.ref) owner.view = view_;
-  escapeFilter_ = new LongCaptureEscapeFilter(view_);
-  qApp->installEventFilter(escapeFilter_);
+  owner.view = view_;
+  keyFilter_ = new LongCaptureKeyFilter(view_);
+  qApp->installEventFilter(keyFilter_);
   if (manual) installWheelGuard();
 }
 
 void LongCaptureSession::stopMonitoring() {
-  if (escapeFilter_) {
-    qApp->removeEventFilter(escapeFilter_);
-    delete escapeFilter_;
-    escapeFilter_ = nullptr;
+  if (keyFilter_) {
+    qApp->removeEventFilter(keyFilter_);
+    delete keyFilter_;
+    keyFilter_ = nullptr;
   }
   guard_.reset();
   escapeWatch_.reset();
-  auto& owner = escOwner();
-  if (owner.view == view_ || !owner.view) {
-    owner.view = nullptr;
-    if (owner.ref && escHotkeyService().unregisterEscape) {
-      const int32_t status = escHotkeyService().unregisterEscape(owner.ref);
-      if (status == 0) {
-        owner.ref = 0;
-      } else {
-        logLongCapture("长截图 ESC 系统热键注销失败 status=" + std::to_string(status));
-      }
+  auto& owner = hotkeyOwner();
+  if (owner.view != view_ && owner.view) return;
+  owner.view = nullptr;
+  for (const LongCaptureKey key : kCaptureKeys) {
+    uint64_t& ref = owner.ref(key);
+    if (!ref || !hotkeyService().unregisterKey) continue;
+    const int32_t status = hotkeyService().unregisterKey(ref);
+    if (status == 0) {
+      ref = 0;
+    } else if (key == LongCaptureKey::Finish) {
+      logLongCapture("长截图 ESC 系统热键注销失败 status=" + std::to_string(status));
     }
   }
 }
@@ -172,15 +198,16 @@ platform::SyntheticWheel& longCaptureWheel() {
 
 void logLongCapture(const std::string& line) { platform::logLine(line); }
 
-void setLongCaptureEscHotkey(LongCaptureEscHotkey hotkey) { escHotkeyService() = std::move(hotkey); }
+void setLongCaptureHotkeys(LongCaptureHotkeys hotkeys) { hotkeyService() = std::move(hotkeys); }
 
-void finishLongCaptureFromHotKey() {
-  QPointer<OverlayView> view = escOwner().view;
+void finishLongCaptureFromHotKey(uint32_t hotkeyId) {
+  const QPointer<OverlayView> view = hotkeyOwner().view;
   if (!view || !view->state().live.longCaptureActive) return;
+  LongCaptureKey key = LongCaptureKey::Finish;
+  for (const LongCaptureKey k : kCaptureKeys)
+    if (uint32_t(k) == hotkeyId) key = k;
   // Through the event loop: the hot key arrives inside the X event handling.
-  QTimer::singleShot(0, qApp, [view] {
-    if (view && view->state().live.longCaptureActive) finishLongCapture(*view);
-  });
+  finishSoon(view, key);
 }
 
 }  // namespace vex::capture

@@ -1,7 +1,7 @@
 #pragma once
 // What a running scrolling capture holds besides the view's state and
 // buffers, shared by the files of the scrolling capture: the session object
-// (the loop's timer, the Esc hot key or key watch, the wheel guard), the one
+// (the loop's timer, the capture's hot keys or Esc watch, the wheel guard), the one
 // synthetic wheel, and the steps of the frame loop the files call across.
 
 #include "capture/live/scroll_capture_rules.h"
@@ -25,7 +25,7 @@ class KeyWatch;
 namespace vex::capture {
 
 class OverlayView;
-class LongCaptureEscapeFilter;
+class LongCaptureKeyFilter;
 struct LiveCaptureState;
 
 // The loop's own session, a child of the view while a capture runs.
@@ -54,6 +54,9 @@ class LongCaptureSession final : public QObject {
   // The frame handed to the stitcher last: a grab after a scroll waits until
   // the content differs from it and has come to rest.
   QImage lastFrame;
+  // An automatic capture's last frame when it found no match: the next grab
+  // waits until the content differs from it (the rest of a late scroll).
+  QImage unmatchedFrame;
   // The shift the last automatic scroll should give, until a frame is joined.
   StitchShiftBounds expectedShift;
   // Forward notches over a manual capture that is taking its first frame:
@@ -70,7 +73,7 @@ class LongCaptureSession final : public QObject {
 
   OverlayView* view() const { return view_; }
 
-  // Esc (the hot key, else a watch of the key) and, for a manual capture, the wheel guard.
+  // Esc, copy and save (hot keys, else a watch of Esc) and, for a manual capture, the wheel guard.
   void startMonitoring(bool manual);
   void stopMonitoring();
   void ensureManualTimer();
@@ -79,7 +82,7 @@ class LongCaptureSession final : public QObject {
   void installWheelGuard();
 
   QPointer<OverlayView> view_;
-  LongCaptureEscapeFilter* escapeFilter_ = nullptr;
+  LongCaptureKeyFilter* keyFilter_ = nullptr;
   std::unique_ptr<platform::ForwardWheelGuard> guard_;
   std::unique_ptr<platform::KeyWatch> escapeWatch_;
 };

@@ -243,13 +243,20 @@ class CaptureTextRecognition {
   }
 };
 
-// The wheel of a scrolling capture that waits for the user's first scroll.
+// The wheel of a scrolling capture that waits for the user's first scroll,
+// and the outputs asked for while one runs.
 class ScrollingCaptureInput {
  public:
   virtual ~ScrollingCaptureInput() = default;
   // Deltas in the wheel's sign (negative turns towards the end). True when taken.
   virtual bool handleManualWheel(OverlayView&, double deltaX, double deltaY) {
     (void)deltaX; (void)deltaY;
+    return false;
+  }
+  // Ends the running capture and copies, saves or pins the long image so
+  // far. False when none runs.
+  virtual bool finishWith(OverlayView&, annotation::ToolbarActionId output) {
+    (void)output;
     return false;
   }
 };

@@ -291,6 +291,9 @@ void OverlayWindow::applyInitialSelectionIfNeeded() {
 
 bool OverlayWindow::handleClipboardPinShortcutForCompletedSelection() {
   if (!view_) return false;
+  // A running scrolling capture pins the long image so far, not the screen it began on.
+  if (view_->state().live.longCaptureActive)
+    return captureSeams(*view_).scrollingCapture->finishWith(*view_, annotation::ToolbarActionId::Pin);
   if (captureBusyForPinShortcut(state_, view_->state())) return false;
   captureSeams(*view_).toolbar->handleToolbarAction(*view_, {annotation::ToolbarActionId::Pin});
   return true;

@@ -1,8 +1,10 @@
 // Scrolling capture as the application wires it: the capture panel's start and
-// finish items reach the capture loop, and the loop's Esc hot key goes through
-// the shell's global hot keys (its press comes back through the hot-key handler).
+// finish items reach the capture loop, and the loop's Esc, copy and save hot
+// keys go through the shell's global hot keys (their presses come back through
+// the hot-key handler).
 #include "main/capture/app_delegate_scroll_capture.h"
 
+#include "app/shell_services.h"
 #include "app/hotkeys/shortcut_slots.h"
 #include "capture/live/scroll_capture.h"
 #include "platform/input/global_hotkeys.h"
@@ -40,17 +42,28 @@ std::shared_ptr<toolbar::ToolbarLiveCaptures> withScrollingCapture(
   return std::make_shared<ScrollingCaptureLiveCaptures>(std::move(others));
 }
 
-void installScrollingCaptureEscHotkey(platform::GlobalHotkeys* hotkeys) {
-  capture::LongCaptureEscHotkey esc;
+void installScrollingCaptureHotkeys(platform::GlobalHotkeys* hotkeys) {
+  capture::LongCaptureHotkeys keys;
   if (hotkeys) {
-    esc.registerEscape = [hotkeys](uint64_t* ref) {
-      return hotkeys->registerHotkey(kEscapeKeyCode, 0, {kLongCaptureEscSignature, kLongCaptureEscId}, ref);
+    keys.registerKey = [hotkeys](capture::LongCaptureKey key, uint64_t* ref) -> int32_t {
+      *ref = 0;
+      uint32_t keyCode = kEscapeKeyCode, modifiers = 0;
+      if (key != capture::LongCaptureKey::Finish) {
+        // The copy and save keys as the user set them in the capture.
+        const int slot = int(key == capture::LongCaptureKey::Copy ? InAppShortcutSlot::AnnotationCopy
+                                                                  : InAppShortcutSlot::AnnotationSave);
+        const ShortcutSettingsStore& store = standardShortcutStore();
+        if (!inAppShortcutEnabled(store, slot)) return platform::kHotkeyStatusParamError;
+        keyCode = inAppShortcutKeyCode(store, slot);
+        modifiers = inAppShortcutModifiers(store, slot);
+      }
+      return hotkeys->registerHotkey(keyCode, modifiers, {kLongCaptureEscSignature, uint32_t(key)}, ref);
     };
-    esc.unregisterEscape = [hotkeys](uint64_t ref) { return hotkeys->unregisterHotkey(ref); };
+    keys.unregisterKey = [hotkeys](uint64_t ref) { return hotkeys->unregisterHotkey(ref); };
   }
-  capture::setLongCaptureEscHotkey(std::move(esc));
+  capture::setLongCaptureHotkeys(std::move(keys));
 }
 
-void endScrollingCaptureFromHotkey() { capture::finishLongCaptureFromHotKey(); }
+void endScrollingCaptureFromHotkey(uint32_t hotkeyId) { capture::finishLongCaptureFromHotKey(hotkeyId); }
 
 }  // namespace vex::app

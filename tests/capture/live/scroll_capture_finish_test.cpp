@@ -11,6 +11,7 @@
 #include "support/qt_app_fixture.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -22,8 +23,14 @@ namespace {
 
 struct ToolbarWithWindow : CaptureToolbar {
   int shown = 0;
+  // Each action with the size of the long image the editor held as it came (empty: none).
+  std::vector<std::pair<annotation::ToolbarActionId, QSize>> actions;
   void showToolbar(OverlayView&) override { ++shown; }
   bool hasToolbarWindow(const OverlayView&) const override { return shown > 0; }
+  void handleToolbarAction(OverlayView& view, annotation::ToolbarCommand command) override {
+    const bool editing = view.state().live.longEditingActive;
+    actions.emplace_back(command.action, editing ? view.resources().longEditingImage.size() : QSize());
+  }
 };
 
 struct RecordingOutput : CaptureOutput {
@@ -60,6 +67,7 @@ class ScrollCaptureFinishTest : public ::testing::Test {
     setMemoryReliefScheduler([] {});
     seams_.toolbar = toolbar_;
     seams_.output = output_;
+    addScrollingCaptureInput(seams_);
   }
   void TearDown() override {
     closeAllOverlayWindows();
@@ -144,6 +152,56 @@ TEST_F(ScrollCaptureFinishTest, FinishAskedForWhileFinishingDoesNothing) {
   ASSERT_TRUE(guard);
   EXPECT_FALSE(OverlayWindow::openWindows().empty());
   EXPECT_TRUE(view->state().live.longEditingActive);  // the refused pin left the image in the editor
+}
+
+// The copy, save and pin keys pressed while the capture runs end it as Esc
+// does and act on the whole long image so far in the editor, never on the
+// screen the capture began with; other keys leave it running.
+TEST_F(ScrollCaptureFinishTest, OutputKeysFinishAndTakeTheLongImageSoFar) {
+  using annotation::ToolbarActionId;
+  const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers, const char* text) {
+    return [=](OverlayView& view) {
+      QKeyEvent press(QEvent::KeyPress, k, modifiers, QString::fromLatin1(text));
+      QCoreApplication::sendEvent(&view, &press);
+    };
+  };
+  const auto hotKey = [](LongCaptureKey k) { return [k](OverlayView&) { finishLongCaptureFromHotKey(uint32_t(k)); }; };
+  struct Case {
+    const char* route;
+    std::function<void(OverlayView&)> press;
+    bool finishes;
+    std::vector<ToolbarActionId> actions;
+  };
+  const Case cases[] = {
+      {"Ctrl+C in a window of the capture", key(Qt::Key_C, Qt::ControlModifier, "c"), true, {ToolbarActionId::Copy}},
+      {"Ctrl+S in a window of the capture", key(Qt::Key_S, Qt::ControlModifier, "s"), true, {ToolbarActionId::Save}},
+      {"the copy hot key", hotKey(LongCaptureKey::Copy), true, {ToolbarActionId::Copy}},
+      {"the save hot key", hotKey(LongCaptureKey::Save), true, {ToolbarActionId::Save}},
+      {"the pin hot key",
+       [](OverlayView& view) { EXPECT_TRUE(view.parentWindow()->handleClipboardPinShortcutForCompletedSelection()); },
+       true,
+       {ToolbarActionId::Pin}},
+      {"the Esc hot key", hotKey(LongCaptureKey::Finish), true, {}},
+      {"Esc in a window of the capture", key(Qt::Key_Escape, Qt::NoModifier, "\x1b"), true, {}},
+      {"a plain C", key(Qt::Key_C, Qt::NoModifier, "c"), false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    toolbar_->actions.clear();
+    OverlayView* view = stitchedCapture(4, 0);
+    ASSERT_TRUE(view);
+    QPointer<OverlayView> guard(view);
+    c.press(*view);
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(view->state().live.longCaptureActive, !c.finishes);
+    EXPECT_EQ(view->state().live.longEditingActive, c.finishes);
+    std::vector<std::pair<ToolbarActionId, QSize>> expected;
+    for (const ToolbarActionId id : c.actions) expected.emplace_back(id, QSize(200, 240));
+    EXPECT_EQ(toolbar_->actions, expected);
+    closeAllOverlayWindows();
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(ScrollCaptureFinishTest, NothingStitchedClosesTheCapture) {

@@ -122,6 +122,15 @@ TEST(ScrollCaptureRules, AnUnsureMatchEndsTheCaptureAndTellsTheUser) {
   EXPECT_TRUE(last.tellUser);
   EXPECT_STREQ(last.log, "长截图连续拼接失败，保留已有结果");
 
+  // A view that found no match and then held still through a whole wait for
+  // the rest of the scroll never joins: the image ends at once.
+  LongCaptureLoopState atRest;
+  decideAfterLongFrame(atRest, LongCaptureSubMode::Automatic, O::Appended);
+  EXPECT_EQ(decideAfterLongFrame(atRest, LongCaptureSubMode::Automatic, O::NoOverlap).action, A::Continue);
+  const LongFrameDecision still = decideAfterLongFrame(atRest, LongCaptureSubMode::Automatic, O::NoOverlapAtRest);
+  EXPECT_EQ(still.action, A::Finish);
+  EXPECT_TRUE(still.tellUser);
+
   // Other ends are not about the content.
   LongCaptureLoopState other;
   EXPECT_FALSE(decideAfterLongFrame(other, LongCaptureSubMode::Automatic, O::LimitReached).tellUser);
@@ -315,6 +324,25 @@ TEST(TransposeRGBA, RowsBecomeColumnsAndBack) {
   EXPECT_FALSE(transposeRGBA(src.data(), 0, h, dst.data()));
   EXPECT_FALSE(transposeRGBA(src.data(), w, 0, dst.data()));
   EXPECT_FALSE(transposeRGBA(src.data(), w, h, src.data()));
+}
+
+// After a frame that found no match, an automatic capture's next grab waits
+// for the view to move on and come to rest, as long as for a late scroll: a
+// busy program still drawing the scroll must not use up the tries at once.
+TEST(ScrollCaptureRules, AnUnmatchedViewIsWaitedOutLikeALateScroll) {
+  struct Case {
+    LongCaptureSubMode mode;
+    bool afterUnmatched;
+    int maxWaitMs;
+    bool expectChange;
+  };
+  for (const Case c : {Case{LongCaptureSubMode::Automatic, true, kSettleLateScrollMaxMs, true},
+                       Case{LongCaptureSubMode::Automatic, false, 600, false},
+                       Case{LongCaptureSubMode::ListPager, true, 600, false}}) {
+    const FrameSettleRule rule = settleRuleFor(c.mode, false, false, false, c.afterUnmatched);
+    EXPECT_EQ(rule.maxWaitMs, c.maxWaitMs) << int(c.mode) << " " << c.afterUnmatched;
+    EXPECT_EQ(rule.expectChange, c.expectChange) << int(c.mode) << " " << c.afterUnmatched;
+  }
 }
 
 }  // namespace
