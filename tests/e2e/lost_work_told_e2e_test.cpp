@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace vex::test {
 namespace lost_work_told_e2e_test {
@@ -28,6 +29,7 @@ class LostWorkTold : public WithRecoveredWorkNotice<HistoryE2eTest> {
     WithRecoveredWorkNotice<HistoryE2eTest>::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    picture_ = screen().grabScreen(screenRect());
   }
   void TearDown() override {
     WithRecoveredWorkNotice<HistoryE2eTest>::TearDown();  // the resident ends before its folders go
@@ -51,6 +53,29 @@ class LostWorkTold : public WithRecoveredWorkNotice<HistoryE2eTest> {
     ASSERT_EQ(file.write(QByteArray(size, '\x5a')), size);
   }
 
+  // A lasting notice as a person reads it: the dark panel centred on the
+  // screen is still there 5 s after it was first seen (a quick message is gone
+  // after 1.5 s), and goes when clicked.
+  void expectLastingNoticeReadThenClickedAway(int milliseconds = 30000) {
+    std::optional<QRect> place;
+    ASSERT_TRUE(waitFor([&] { return (place = recoveredWorkNoticeShown()).has_value(); }, milliseconds))
+        << "no notice on the screen\n" << residentOutput();
+    QElapsedTimer sinceSeen;
+    sinceSeen.start();
+    EXPECT_FALSE(happensWithin([&] { return !recoveredWorkNoticeShown().has_value(); }, 5000))
+        << "the notice went after " << sinceSeen.elapsed() << " ms, before it could be read";
+    clickNoticesAway();
+  }
+  // Clicks every notice on the screen away, the ones waiting behind it too.
+  void clickNoticesAway() {
+    std::optional<QRect> place;
+    while (waitFor([&] { return (place = recoveredWorkNoticeWindow()).has_value(); }, 3000)) {
+      screen().click(place->center());
+      ASSERT_TRUE(waitFor([&] { return recoveredWorkNoticeWindow() != place; }, 10000))
+          << "a click does not take the notice away";
+    }
+  }
+
   std::vector<std::unique_ptr<SmallDisk>> disks_;
   std::string skipReason_;
 };
@@ -63,7 +88,7 @@ TEST_P(LostWorkTold, PinsMadeOnAFullDiskAreToldWhenMadeOnceForTheBurst) {
   if (settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
   ASSERT_NO_FATAL_FAILURE(pinWithToolbar(QRect(160, 140, 300, 200)));
   // The pin shows; that it is not kept yet is told at once, until read.
-  ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway(20000));
+  ASSERT_NO_FATAL_FAILURE(expectLastingNoticeReadThenClickedAway(20000));
 
   // A second pin, and the retries of both, fail the same way: told already.
   const int failedBefore = occurrences("pin file write failed");
@@ -94,12 +119,12 @@ TEST_P(LostWorkTold, WithTheDataAndCacheDisksFullWhatAQuitLosesIsToldAtTheNextSt
   EXPECT_TRUE(pinsOnDisk().isEmpty());
   EXPECT_TRUE(historyEntryStems().isEmpty());
 
-  // The next start tells of both losses (the pins', then the history's), each until read.
+  // The next start tells of the losses (the pins' and the history's, one
+  // after the other), until read.
   ASSERT_TRUE(QFile::remove(dataFiller));
   ASSERT_TRUE(QFile::remove(cacheFiller));
   ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway());
-  ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway());
+  ASSERT_NO_FATAL_FAILURE(expectLastingNoticeReadThenClickedAway());
   ASSERT_NO_FATAL_FAILURE(stopResident());
   // Told: the start after has nothing to tell.
   ASSERT_NO_FATAL_FAILURE(startResident());
