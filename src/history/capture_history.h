@@ -188,8 +188,11 @@ class VexmoraCaptureHistory {
   // entries wait for a writable folder or one could not be recorded at all,
   // with how many entries it concerns (1 but for LostAtLastQuit, which counts
   // what the last quit lost and the parked records that no longer read).
-  // One handler for every store; setting it does not create the shared store.
-  static void setNoticeHandler(std::function<void(HistoryNotice, int count)> handler);
+  // The handler calls `shown` once the notice is on the screen: only then is
+  // the count of the last quit forgotten. One handler for every store;
+  // setting it does not create the shared store.
+  using NoticeHandler = std::function<void(HistoryNotice, int count, std::function<void()> shown)>;
+  static void setNoticeHandler(NoticeHandler handler);
 
   // The generation a queued write must still match (tests read it).
   uint64_t currentGeneration() const;
@@ -227,7 +230,7 @@ class VexmoraCaptureHistory {
   void keepFailedEntry(EncodedHistoryEntry entry, const HistoryWriteOutcome& outcome);
   void retryKeptOnQueue();
   void scheduleRetry();
-  void tell(HistoryNotice notice, int count = 1);
+  void tell(HistoryNotice notice, int count = 1, std::function<void()> shown = {});
   void noteWrittenWithNothingKept();
   bool runMarkerCheckLocked(const HistoryFolder& folder);
   bool writeSearchTextFromQueue(const HistoryFolder& folder, const std::string& stem,

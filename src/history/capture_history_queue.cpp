@@ -35,8 +35,8 @@ std::mutex& noticeHandlerLock() {
   return lock;
 }
 
-std::function<void(HistoryNotice, int)>& noticeHandler() {
-  static std::function<void(HistoryNotice, int)> handler;
+VexmoraCaptureHistory::NoticeHandler& noticeHandler() {
+  static VexmoraCaptureHistory::NoticeHandler handler;
   return handler;
 }
 
@@ -329,29 +329,30 @@ size_t VexmoraCaptureHistory::keptEntryCount() const {
   return budget_.keptEntries();
 }
 
-void VexmoraCaptureHistory::setNoticeHandler(std::function<void(HistoryNotice, int count)> handler) {
+void VexmoraCaptureHistory::setNoticeHandler(NoticeHandler handler) {
   std::lock_guard<std::mutex> guard(noticeHandlerLock());
   noticeHandler() = std::move(handler);
 }
 
-void VexmoraCaptureHistory::tell(HistoryNotice notice, int count) {
-  {
+void VexmoraCaptureHistory::tell(HistoryNotice notice, int count, std::function<void()> shown) {
+  // What the last quit lost is told once a start by its caller; the others
+  // once until the history is written again.
+  if (notice != HistoryNotice::LostAtLastQuit) {
     std::lock_guard<std::mutex> guard(lock_);
-    bool& told =
-        notice == HistoryNotice::EntryLost || notice == HistoryNotice::LostAtLastQuit ? toldLost_ : toldKept_;
+    bool& told = notice == HistoryNotice::EntryLost ? toldLost_ : toldKept_;
     if (told) return;
     told = true;
   }
   logHistoryLine(QString::fromUtf8(historyNoticeText(notice)).replace(QLatin1String("%ld"), QString::number(count)));
   // The handler is looked up when the notice is delivered, not when it is
   // posted: one replaced or cleared meanwhile (its owner gone) is never called.
-  vex::platform::dispatchToMain([notice, count] {
-    std::function<void(HistoryNotice, int)> handler;
+  vex::platform::dispatchToMain([notice, count, shown = std::move(shown)] {
+    NoticeHandler handler;
     {
       std::lock_guard<std::mutex> guard(noticeHandlerLock());
       handler = noticeHandler();
     }
-    if (handler) handler(notice, count);
+    if (handler) handler(notice, count, shown ? shown : [] {});
   });
 }
 
@@ -540,7 +541,16 @@ void VexmoraCaptureHistory::finishSpooledEntries() {
 }
 
 void VexmoraCaptureHistory::finishSpoolOnQueue() {
-  int lost = takeEntriesLostAtQuit();
+  // What a kill in the middle of a quit's parking left: never a record (a
+  // quit already under way parks through such names itself).
+  if (!quitting_.load()) removeLeftoverQuitSpoolFiles();
+  // A parked record that no longer reads goes, counted in the note with what
+  // the last quit lost: the count stays until the user has been told.
+  int unnoted = 0;
+  auto dropUnreadable = [&unnoted](const QString& path) {
+    if (!noteEntriesLostAtQuit(1)) ++unnoted;
+    QFile::remove(path);
+  };
   bool wroteAny = false;
   for (const QString& folder : historyQuitSpoolFolders()) {
     for (const QString& path : quitSpoolRecordPaths(folder)) {
@@ -548,8 +558,7 @@ void VexmoraCaptureHistory::finishSpoolOnQueue() {
       std::optional<QuitSpoolRecord> record = readQuitSpoolRecord(path);
       if (!record) {
         logHistoryLine(QStringLiteral("截图历史未能记录: 暂存的记录无法读取 %1").arg(path));
-        QFile::remove(path);
-        ++lost;
+        dropUnreadable(path);
         continue;
       }
       EncodedHistoryEntry entry = std::move(record->entry);
@@ -565,8 +574,7 @@ void VexmoraCaptureHistory::finishSpoolOnQueue() {
         if (!png) {
           if (quitting_.load()) return;
           logHistoryLine(QStringLiteral("截图历史未能记录: %1 the picture could not be encoded").arg(entry.identifier));
-          QFile::remove(path);
-          ++lost;
+          dropUnreadable(path);
           continue;
         }
         entry.png = std::move(*png);
@@ -577,8 +585,7 @@ void VexmoraCaptureHistory::finishSpoolOnQueue() {
         if (!source) {
           if (quitting_.load()) return;
           logHistoryLine(QStringLiteral("截图历史未能记录: %1 the editable picture could not be encoded").arg(entry.identifier));
-          QFile::remove(path);
-          ++lost;
+          dropUnreadable(path);
           continue;
         }
         entry.sourcePng = std::move(*source);
@@ -614,8 +621,10 @@ void VexmoraCaptureHistory::finishSpoolOnQueue() {
     }
   }
   // Records the last quit could not keep, and parked records that no longer
-  // read, told together with how many there were.
-  if (lost > 0) tell(HistoryNotice::LostAtLastQuit, lost);
+  // read, told together with how many there were; the note goes once the
+  // notice is on the screen (a quit before that leaves it for the next start).
+  const int noted = readEntriesLostAtQuit();
+  if (noted + unnoted > 0) tell(HistoryNotice::LostAtLastQuit, noted + unnoted, [noted] { forgetEntriesLostAtQuit(noted); });
   if (wroteAny) {
     if (kept_.empty()) noteWrittenWithNothingKept();
     cleanupHistory();

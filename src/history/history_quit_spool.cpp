@@ -43,13 +43,6 @@ enum PictureKind : quint8 { kNoPicture = 0, kPngPicture = 1, kRawPicture = 2, kP
 
 QDataStream::Version streamVersion() { return QDataStream::Qt_6_0; }
 
-// A private folder: created 0700, and an existing one of ours made 0700 too.
-bool preparePrivateFolder(const QString& folder) {
-  if (folder.isEmpty() || !platform::ensureFolder(folder)) return false;
-  ::chmod(QFile::encodeName(folder).constData(), 0700);
-  return true;
-}
-
 void writePicture(QDataStream& out, const QByteArray& png, const QImage& raw, QuitSpoolPacking packing,
                   const QImage* picture = nullptr) {
   if (picture && png.isEmpty() && packing == QuitSpoolPacking::Packed && !raw.isNull() && raw == *picture) {
@@ -159,23 +152,6 @@ bool readPicture(QDataStream& in, QByteArray* png, QImage* raw, const QImage* pi
   return true;
 }
 
-// Opens `path` for writing, new or emptied, readable by the user alone.
-bool openPrivate(QFile& file, const QString& path, QString* error) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
-  if (fd < 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  ::fchmod(fd, 0600);
-  if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 QStringList historyQuitSpoolFolders() {
@@ -193,33 +169,28 @@ QString writeQuitSpoolRecord(const QString& folder, const QuitSpoolRecord& recor
     if (error) *error = QStringLiteral("no entry");
     return {};
   }
-  if (!preparePrivateFolder(folder)) {
+  if (!platform::ensurePrivateFolder(folder)) {
     if (error) *error = QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)));
     return {};
   }
   const QString path = folder + QLatin1Char('/') + QString::fromStdString(record.entry.stem) +
                        QLatin1String(kRecordSuffix);
-  const QString temporary = path + QStringLiteral(".tmp");
-  QFile file;
-  if (!openPrivate(file, temporary, error)) return {};
-  QDataStream out(&file);
-  out.setVersion(streamVersion());
-  const EncodedHistoryEntry& e = record.entry;
-  out << kMagic << (packing == QuitSpoolPacking::Raw ? kRawVersion : kVersion) << QByteArray::fromStdString(e.stem) << e.identifier << e.meta << bool(e.content)
-      << e.content.value_or(QByteArray()) << bool(e.edit) << e.edit.value_or(QByteArray()) << e.contentSourceText
-      << record.searchText << e.hasEditableDocument;
-  writePicture(out, e.png, record.rawImage, packing);
-  writePicture(out, e.sourcePng, record.rawSource, packing, e.png.isEmpty() ? &record.rawImage : nullptr);
-  out << kEnd;
-  const bool written = out.status() == QDataStream::Ok && file.flush();
-  const QString failure = file.errorString();
-  file.close();
-  if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(path, written ? QString::fromLocal8Bit(std::strerror(errno)) : failure);
-    QFile::remove(temporary);
-    return {};
-  }
-  return path;
+  const bool written = platform::replaceFilePrivately(
+      path,
+      [&](QFileDevice& file) {
+        QDataStream out(&file);
+        out.setVersion(streamVersion());
+        const EncodedHistoryEntry& e = record.entry;
+        out << kMagic << (packing == QuitSpoolPacking::Raw ? kRawVersion : kVersion) << QByteArray::fromStdString(e.stem)
+            << e.identifier << e.meta << bool(e.content) << e.content.value_or(QByteArray()) << bool(e.edit)
+            << e.edit.value_or(QByteArray()) << e.contentSourceText << record.searchText << e.hasEditableDocument;
+        writePicture(out, e.png, record.rawImage, packing);
+        writePicture(out, e.sourcePng, record.rawSource, packing, e.png.isEmpty() ? &record.rawImage : nullptr);
+        out << kEnd;
+        return out.status() == QDataStream::Ok;
+      },
+      error);
+  return written ? path : QString();
 }
 
 std::optional<QuitSpoolRecord> readQuitSpoolRecord(const QString& path) {
@@ -274,6 +245,12 @@ bool noteEntriesLostAtQuit(int count) {
   return platform::addToLostAtQuitNote(QString::fromLatin1(kLostNoteName), count);
 }
 
-int takeEntriesLostAtQuit() { return platform::takeLostAtQuitNote(QString::fromLatin1(kLostNoteName)); }
+int readEntriesLostAtQuit() { return platform::readLostAtQuitNote(QString::fromLatin1(kLostNoteName)); }
+
+void forgetEntriesLostAtQuit(int told) { platform::forgetToldLostAtQuit(QString::fromLatin1(kLostNoteName), told); }
+
+void removeLeftoverQuitSpoolFiles() {
+  for (const QString& folder : historyQuitSpoolFolders()) platform::removeLeftoverTemporaryFiles(folder);
+}
 
 }  // namespace vex::history

@@ -49,9 +49,14 @@ std::optional<QuitSpoolRecord> readQuitSpoolRecord(const QString& path);
 // The records waiting in `folder`, oldest entry first.
 QStringList quitSpoolRecordPaths(const QString& folder);
 
-// How many entries a quit could not keep at all: noted in the first folder
-// that takes the note, read (and forgotten) by the next start.
+// How many entries a quit could not keep at all: noted in the first place
+// that takes the note, read by the next start and forgotten only once the
+// user has been told.
 bool noteEntriesLostAtQuit(int count);
-int takeEntriesLostAtQuit();
+int readEntriesLostAtQuit();
+void forgetEntriesLostAtQuit(int told);
+
+// Removes what a write of a record cut short by a kill left in the folders.
+void removeLeftoverQuitSpoolFiles();
 
 }  // namespace vex::history

@@ -205,8 +205,9 @@ void AppDelegate::installShellParts() {
   // Notices of lost or recovered work stay until read. They show once launch
   // is over, so that the hot key a notice names is one that was registered.
   setRecoveredWorkNoticeRoute([parts = QPointer<ShellPartsHolder>(p)](const QString& chinese,
-                                                                      RecoveredWorkPlace place) {
-    platform::dispatchToMain([parts, chinese, place] {
+                                                                      RecoveredWorkPlace place,
+                                                                      std::function<void()> shown) {
+    platform::dispatchToMain([parts, chinese, place, shown = std::move(shown)] {
       if (!parts) return;
       QString text = chinese;
       if (place == RecoveredWorkPlace::HiddenPinGroup) {
@@ -217,7 +218,7 @@ void AppDelegate::installShellParts() {
                                            hotkeySlotModifiers(standardShortcutStore(), slot));
         text = hiddenPinGroupNoticeText(chinese, shortcut);
       }
-      parts->feedback.showLastingNotice(text, nullptr);
+      parts->feedback.showLastingNotice(text, nullptr, shown);
     });
   });
 

@@ -6,6 +6,7 @@
 #include "pins/pin_quit_spool.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
+#include "pins/pin_write_notice.h"
 #include "platform/data/image_decoding.h"
 #include "platform/data/property_list.h"
 #include "platform/base/main_queue.h"
@@ -27,6 +28,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -50,26 +52,34 @@ std::function<bool(const QString& name)>& refusedWrites() {
 }
 
 // Writes the bytes under a temporary name of the store's own and renames
-// them into place, so a reader sees the old file or the new one.
-bool writeAtomically(const QString& folder, const QString& name, const QByteArray& bytes, QString* error) {
+// them into place, so a reader sees the old file or the new one. `errnoValue`
+// gets why a write failed (ENOSPC for a full disk).
+bool writeAtomically(const QString& folder, const QString& name, const QByteArray& bytes, QString* error,
+                     int* errnoValue = nullptr) {
   const QString temporary = folder + QLatin1Char('/') + pinTemporaryFileName(name, QRandomGenerator::global()->generate());
   QFile file(temporary);
   // Pictures of the user's screen: for the user alone, as the history is.
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (errnoValue) *errnoValue = errno;
     if (error) *error = file.errorString();
     return false;
   }
   const bool refused = refusedWrites() && refusedWrites()(name);
-  const bool written =
-      !refused && file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+  bool written = !refused && file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+  int failure = refused ? ENOSPC : errno;
   file.close();
-  if (!written || std::rename(QFile::encodeName(temporary).constData(),
-                              QFile::encodeName(folder + QLatin1Char('/') + name).constData()) != 0) {
+  if (written && std::rename(QFile::encodeName(temporary).constData(),
+                             QFile::encodeName(folder + QLatin1Char('/') + name).constData()) != 0) {
+    written = false;
+    failure = errno;
+  }
+  if (!written) {
+    if (errnoValue) *errnoValue = failure;
     if (error) *error = QStringLiteral("could not write %1").arg(name);
     QFile::remove(temporary);
-    return false;
   }
-  return true;
+  return written;
 }
 
 QByteArray pngBytes(const QImage& image) {
@@ -324,6 +334,9 @@ struct PinGroupPersistence::Shared {
   QSet<QString> live;
   QSet<QString> onDisk;
   bool manifestFailed = false;
+  // The user heard that pins wait for the folder; again only after a burst
+  // of failed writes has ended with everything written.
+  bool toldWriteFailure = false;
   bool retryScheduled = false;
   int failedTries = 0;
   bool shutDown = false;
@@ -340,6 +353,20 @@ void PinGroupPersistence::scheduleRetry(const std::shared_ptr<Shared>& shared) {
     ++shared->failedTries;
   }
   platform::dispatchToMainAfter(delay, [] { PinGroupPersistence::shared().retryFailedWrites(); });
+}
+
+void PinGroupPersistence::tellWriteFailure(const std::shared_ptr<Shared>& shared, int errnoValue) {
+  {
+    std::lock_guard lock(shared->mutex);
+    if (shared->toldWriteFailure || shared->shutDown) return;
+    shared->toldWriteFailure = true;
+  }
+  const QString notice = QString::fromUtf8(pinWriteFailureNotice(errnoValue));
+  platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
+  platform::dispatchToMain([notice] {
+    PinStore& store = PinStore::shared();
+    if (!app::showRecoveredWorkNotice(notice) && store.hooks().showFeedback) store.hooks().showFeedback(notice);
+  });
 }
 
 void PinGroupPersistence::retryFailedWrites() {
@@ -428,7 +455,8 @@ void PinGroupPersistence::persistPinGroups() {
         data = shared->unwrittenBytes.value(name);
       }
       if (data.isNull()) data = bytes();
-      const bool written = !data.isNull() && writeAtomically(folder, name, data, &error);
+      int failure = 0;
+      const bool written = !data.isNull() && writeAtomically(folder, name, data, &error, &failure);
       if (!written) platform::logLine(QStringLiteral("pin file write failed: %1 %2").arg(name, error).toStdString());
       {
         std::lock_guard lock(shared->mutex);
@@ -442,8 +470,11 @@ void PinGroupPersistence::persistPinGroups() {
         }
       }
       // Tried again by itself once the folder may take it (room made, made
-      // writable), as the history's entries are.
-      if (!written) scheduleRetry(shared);
+      // writable), as the history's entries are; the user hears of it at once.
+      if (!written) {
+        tellWriteFailure(shared, failure);
+        scheduleRetry(shared);
+      }
     });
   };
 
@@ -568,12 +599,15 @@ void PinGroupPersistence::persistPinGroups() {
     manifest.pins = std::move(kept);
     QString error;
     const auto bytes = encodePinManifest(manifest, &error);
-    if (!bytes || !writeAtomically(folder, QString::fromLatin1(kPinManifestFileName), *bytes, &error)) {
+    int failure = 0;
+    if (!bytes || !writeAtomically(folder, QString::fromLatin1(kPinManifestFileName), *bytes, &error, &failure)) {
       platform::logLine(QStringLiteral("persist pin groups failed: %1").arg(error).toStdString());
       {
         std::lock_guard lock(shared->mutex);
         shared->manifestFailed = true;
       }
+      // Without a pin in it the manifest holds nothing the user made.
+      if (!manifest.pins.empty()) tellWriteFailure(shared, failure);
       scheduleRetry(shared);
       return;
     }
@@ -581,7 +615,10 @@ void PinGroupPersistence::persistPinGroups() {
       std::lock_guard lock(shared->mutex);
       shared->manifestFailed = false;
       for (const PinRecord& r : manifest.pins) shared->onDisk.insert(r.image.section(QLatin1Char('.'), 0, 0));
-      if (shared->failed.isEmpty()) shared->failedTries = 0;
+      if (shared->failed.isEmpty()) {
+        shared->failedTries = 0;
+        shared->toldWriteFailure = false;
+      }
     }
     // Only regular files of the store's own names, never folders or other files.
     const QFileInfoList entries =
@@ -623,19 +660,31 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
   toldThisStart_ = false;
   claimedIdentifiers_.clear();
   lastManifest_ = PinManifest();
-  const bool restored = restoreGroups();
-  if (lostAtLastQuit_ > 0) {
-    platform::logRaw(QStringLiteral("[Vexmora] %1 pins could not be kept at the last quit").arg(lostAtLastQuit_).toStdString());
-    lostAtLastQuit_ = 0;
-    if (!toldThisStart_) {
-      toldThisStart_ = true;
-      const QString notice = QString::fromUtf8(kPinsLostAtQuitNotice);
-      platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
-      if (!app::showRecoveredWorkNotice(notice) && PinStore::shared().hooks().showFeedback)
-        PinStore::shared().hooks().showFeedback(notice);
-    }
+  {
+    // A start writes (and tells of what it cannot write) until its own quit.
+    std::lock_guard lock(shared_->mutex);
+    shared_->shutDown = false;
+    shared_->toldWriteFailure = false;
   }
+  const bool restored = restoreGroups();
+  tellPinsLostAtLastQuit();
   return restored;
+}
+
+void PinGroupPersistence::tellPinsLostAtLastQuit() {
+  if (diskUntouched()) return;
+  // Told whatever else this start told (damaged files are another matter);
+  // the note goes once the notice is on the screen.
+  const int noted = readPinsLostAtQuit();
+  const int lost = noted + std::exchange(lostAtLastQuit_, 0);
+  if (lost <= 0) return;
+  platform::logRaw(QStringLiteral("[Vexmora] %1 pins could not be kept at the last quit").arg(lost).toStdString());
+  const QString notice = QString::fromUtf8(kPinsLostAtQuitNotice);
+  platform::logRaw(QStringLiteral("[Vexmora] %1").arg(notice).toStdString());
+  auto shown = [noted] { forgetPinsLostAtQuit(noted); };
+  if (app::showRecoveredWorkNotice(notice, app::RecoveredWorkPlace::Unspecified, shown)) return;
+  if (PinStore::shared().hooks().showFeedback) PinStore::shared().hooks().showFeedback(notice);
+  shown();
 }
 
 bool PinGroupPersistence::restoreGroups() {
@@ -984,7 +1033,6 @@ void PinGroupPersistence::parkUnwrittenPins() {
 
 void PinGroupPersistence::finishParkedPins() {
   if (diskUntouched()) return;
-  lostAtLastQuit_ += takePinsLostAtQuit();
   const QString folder = pinGroupDirectory();
   if (folder.isEmpty()) return;
   for (const QString& spool : pinQuitSpoolFolders()) {
@@ -994,9 +1042,10 @@ void PinGroupPersistence::finishParkedPins() {
       file.close();
       const auto parked = decodeParkedPins(bytes);
       if (!parked) {
-        // Not ours or cut short: kept where it is under another name, told.
+        // Not ours or cut short: kept where it is under another name, told
+        // with what the last quit lost.
         keepFileAside(spool, QFileInfo(path).fileName());
-        ++lostAtLastQuit_;
+        if (!notePinsLostAtQuit(1)) ++lostAtLastQuit_;
         continue;
       }
       // The files first, each whole or not at all; the manifest names them after.

@@ -90,6 +90,9 @@ class PinGroupPersistence {
   struct Shared;
   // From any thread, after a failed write: a retry on the main thread later.
   static void scheduleRetry(const std::shared_ptr<Shared>& shared);
+  // From any thread, after a failed write: the user hears that pins wait for
+  // the folder, once until everything is written again.
+  static void tellWriteFailure(const std::shared_ptr<Shared>& shared, int errnoValue);
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<platform::SerialQueue> writer_;
   // Names written or queued by this process (main thread).
@@ -102,7 +105,10 @@ class PinGroupPersistence {
   QSet<QString> claimedIdentifiers_;
   // The user heard of this start's damaged pin files or manifest.
   bool toldThisStart_ = false;
-  // Pins the last quit could not keep, told by the restore.
+  // Tells the user of the pins the last quit could not keep.
+  void tellPinsLostAtLastQuit();
+  // Parked records of the last quit that no longer read and could not even
+  // be noted, told with the note's count.
   int lostAtLastQuit_ = 0;
   // The manifest last handed to the writer, as the pins were: what a quit parks.
   PinManifest lastManifest_;

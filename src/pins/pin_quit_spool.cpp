@@ -31,12 +31,6 @@ const QString& defaultGroupName() {
   return name;
 }
 
-bool preparePrivateFolder(const QString& folder) {
-  if (folder.isEmpty() || !platform::ensureFolder(folder)) return false;
-  ::chmod(QFile::encodeName(folder).constData(), 0700);
-  return true;
-}
-
 }  // namespace
 
 QByteArray encodeParkedPins(const ParkedPins& parked) {
@@ -133,7 +127,7 @@ QString writeParkedPins(const QString& folder, const ParkedPins& parked, QString
     if (error) *error = QStringLiteral("the pins could not be encoded");
     return {};
   }
-  if (!preparePrivateFolder(folder)) {
+  if (!platform::ensurePrivateFolder(folder)) {
     if (error) *error = QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)));
     return {};
   }
@@ -157,6 +151,12 @@ bool notePinsLostAtQuit(int count) {
   return platform::addToLostAtQuitNote(QString::fromLatin1(kLostNoteName), count);
 }
 
-int takePinsLostAtQuit() { return platform::takeLostAtQuitNote(QString::fromLatin1(kLostNoteName)); }
+int readPinsLostAtQuit() { return platform::readLostAtQuitNote(QString::fromLatin1(kLostNoteName)); }
+
+void forgetPinsLostAtQuit(int told) { platform::forgetToldLostAtQuit(QString::fromLatin1(kLostNoteName), told); }
+
+void removeLeftoverPinSpoolFiles() {
+  for (const QString& folder : pinQuitSpoolFolders()) platform::removeLeftoverTemporaryFiles(folder);
+}
 
 }  // namespace vex::pins

@@ -52,8 +52,12 @@ QString writeParkedPins(const QString& folder, const ParkedPins& parked, QString
 QStringList parkedPinsPaths(const QString& folder);
 
 // How many pins a quit could not keep at all: noted where it can be, read
-// (and forgotten) by the next start.
+// by the next start and forgotten only once the user has been told.
 bool notePinsLostAtQuit(int count);
-int takePinsLostAtQuit();
+int readPinsLostAtQuit();
+void forgetPinsLostAtQuit(int told);
+
+// Removes what a write of a record cut short by a kill left in the folders.
+void removeLeftoverPinSpoolFiles();
 
 }  // namespace vex::pins

@@ -177,11 +177,13 @@ TEST_F(FeedbackMessageTest, ALastingNoticeStaysUntilReadOrClickedAway) {
 }
 
 // A quick message that comes meanwhile shows at once, and the notice comes
-// back after it; a second notice waits until the first has gone.
+// back after it; a second notice waits until the first has gone. Each tells
+// once that it has been on the screen, when it first is.
 TEST_F(FeedbackMessageTest, ALastingNoticeIsNeverLostToANewerMessage) {
-  feedback.showLastingNotice(QStringLiteral("第一条通知"), nullptr);
+  int firstShown = 0, secondShown = 0;
+  feedback.showLastingNotice(QStringLiteral("第一条通知"), nullptr, [&] { ++firstShown; });
   QPointer<QWidget> first = feedback.clipboardFeedbackWindow();
-  feedback.showLastingNotice(QStringLiteral("第二条通知"), nullptr);
+  feedback.showLastingNotice(QStringLiteral("第二条通知"), nullptr, [&] { ++secondShown; });
   EXPECT_EQ(feedback.clipboardFeedbackWindow(), first.data()) << "the second notice replaced the first";
   EXPECT_EQ(feedback.waitingNotices(), 1u);
 
@@ -203,14 +205,21 @@ TEST_F(FeedbackMessageTest, ALastingNoticeIsNeverLostToANewerMessage) {
   EXPECT_GE(waited.elapsed(), 1400) << "the quick message did not keep its 1.5 s";
   EXPECT_EQ(shownNotice()->lines(), QStringList{QStringLiteral("第一条通知")});
 
+  waited.restart();
+  while (firstShown == 0 && waited.elapsed() < vex::test::scaledDeadline(3000)) spin(20);
+  EXPECT_EQ(firstShown, 1);
+  EXPECT_EQ(secondShown, 0) << "told as shown while it waited";
+
   clickAway(shownNotice());
   waited.restart();
-  while ((!shownNotice() || shownNotice()->lines() != QStringList{QStringLiteral("第二条通知")}) &&
+  while ((!shownNotice() || shownNotice()->lines() != QStringList{QStringLiteral("第二条通知")} || secondShown == 0) &&
          waited.elapsed() < vex::test::scaledDeadline(3000))
     spin(20);
   ASSERT_NE(shownNotice(), nullptr);
   EXPECT_EQ(shownNotice()->lines(), QStringList{QStringLiteral("第二条通知")});
   EXPECT_EQ(feedback.waitingNotices(), 0u);
+  EXPECT_EQ(firstShown, 1) << "the notice drawn again after the quick message told twice";
+  EXPECT_EQ(secondShown, 1);
 }
 
 // A capture hides our windows and shows them again afterwards: a notice not

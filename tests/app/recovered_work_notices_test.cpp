@@ -103,7 +103,7 @@ TEST_F(RecoveredWorkNotices, ANoticeReachesTheInstalledRouteWithItsPlace) {
       << "without a route the caller must show it its own way";
   QString got;
   RecoveredWorkPlace gotPlace = RecoveredWorkPlace::Unspecified;
-  setRecoveredWorkNoticeRoute([&](const QString& text, RecoveredWorkPlace place) {
+  setRecoveredWorkNoticeRoute([&](const QString& text, RecoveredWorkPlace place, std::function<void()>) {
     got = text;
     gotPlace = place;
   });

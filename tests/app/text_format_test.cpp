@@ -67,6 +67,32 @@ TEST(FormatText, FillsPlaceholdersInOrder) {
     }
 }
 
+// A counted word takes the form its number asks for: one, or any other.
+TEST(FormatText, ACountedWordTakesTheFormOfTheNumberBeforeIt) {
+    struct Case {
+        const char* format;
+        QVariantList args;
+        const char* text;
+    } cases[] = {
+        {"%ld {capture|captures} missed the history", {1}, "1 capture missed the history"},
+        {"%ld {capture|captures} missed the history", {2}, "2 captures missed the history"},
+        {"%ld {capture|captures} missed the history", {0}, "0 captures missed the history"},
+        {"%zu {image exceeds|images exceed} the limit and {was|were} kept", {1},
+         "1 image exceeds the limit and was kept"},
+        {"%zu system {sticker|stickers}, %zu user {sticker|stickers}", {2, 1}, "2 system stickers, 1 user sticker"},
+        // The number that counts is the last integer before the word.
+        {"%@ · %lu {Pin|Pins}", {QStringLiteral("A"), 1}, "A · 1 Pin"},
+        {"%d {image|images} failed to import: %s", {1, QStringLiteral("{a|b}")}, "1 image failed to import: {a|b}"},
+        // Without a number before them, or not a choice, braces stay.
+        {"{one|other} %d", {1}, "{one|other} 1"},
+        {"%d {input} {a|b|c} {a}|b}", {1}, "1 {input} {a|b|c} {a}|b}"},
+        {"%.1f {MB|MBs}", {1.0}, "1.0 {MB|MBs}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatText(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.text)) << c.format;
+    }
+}
+
 // A caller that passes too few arguments sees the placeholder, never garbage.
 TEST(FormatText, MissingArgumentsLeaveTheirPlaceholderAndExtraOnesAreIgnored) {
     EXPECT_EQ(formatText(QStringLiteral("%@ 已被“%@”占用"), {QStringLiteral("Ctrl+A")}),

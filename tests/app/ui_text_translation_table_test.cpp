@@ -134,7 +134,7 @@ TEST(UiTextTranslationTable, FixedRowsReadExactly) {
         {"版本 %@", "Version %@"},
         {"版本 ", "Version "},
         {" 张", " pins"},
-        {"%@ · %lu 张", "%@ · %lu Pins"},
+        {"%@ · %lu 张", "%@ · %lu {Pin|Pins}"},
         {" 已被“", " is already used by “"},
         {"”占用", "”"},
         {"%@ 已被“%@”占用", "%@ is already used by “%@”"},

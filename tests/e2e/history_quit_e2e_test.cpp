@@ -8,6 +8,7 @@
 // disk before the pin does, even when its files had to be retried.
 
 #include "e2e/history_e2e_fixture.h"
+#include "e2e/recovered_work_notice.h"
 #include "e2e/text_picture.h"
 
 #include "platform/data/property_list.h"
@@ -41,7 +42,7 @@ namespace {
 constexpr int kQuitBoundMilliseconds = 2500;
 qint64 quitBound() { return scaledDeadline(kQuitBoundMilliseconds); }
 
-class QuitWithWorkPending : public HistoryE2eTest {
+class QuitWithWorkPending : public WithRecoveredWorkNotice<HistoryE2eTest> {
  protected:
   // SIGTERM as a logout sends it; the time until the process had ended (exit 0
   // checked), or -1 when it did not end within a generous while.
@@ -254,6 +255,8 @@ TEST_P(QuitWithEntriesKept, AnEntryThatCannotEvenBeParkedIsToldAtTheNextStart) {
   ASSERT_TRUE(disk_->setReadOnly(false));
   ASSERT_NO_FATAL_FAILURE(startResident());
   EXPECT_TRUE(waitFor([&] { return occurrences("上次退出时有 1 张截图未能记入历史") == 1; }, 30000)) << residentOutput();
+  // The count goes once its notice has been on the screen.
+  EXPECT_TRUE(waitFor([&] { return recoveredWorkNoticeShown().has_value(); }, 30000)) << "not told on the screen";
   ASSERT_NO_FATAL_FAILURE(stopResident());
   // Told once: the next start has nothing to tell.
   ASSERT_NO_FATAL_FAILURE(startResident());

@@ -45,9 +45,11 @@ class HistoryWriteFaults : public ::testing::Test {
       logs_.push_back(std::string(line));
     });
     store_ = std::make_unique<VexmoraCaptureHistory>();
-    VexmoraCaptureHistory::setNoticeHandler([this](HistoryNotice notice, int count) {
+    VexmoraCaptureHistory::setNoticeHandler([this](HistoryNotice notice, int count, std::function<void()> shown) {
       notices_.push_back(notice);
       noticeCounts_.push_back(count);
+      // As on the screen, unless the test has the notice never reach it.
+      if (noticesReachTheScreen_) shown();
     });
   }
   void TearDown() override {
@@ -110,6 +112,7 @@ class HistoryWriteFaults : public ::testing::Test {
   std::unique_ptr<VexmoraCaptureHistory> store_;
   std::vector<HistoryNotice> notices_;  // main thread
   std::vector<int> noticeCounts_;       // how many each notice concerns
+  bool noticesReachTheScreen_ = true;
   std::atomic<bool> held_{false}, released_{false};
   std::mutex mutex_;
   std::vector<std::string> logs_;
@@ -325,18 +328,28 @@ TEST_F(HistoryWriteFaults, WhatAQuitCannotParkIsToldOnceAtTheNextStart) {
   ASSERT_TRUE(setFault(Fault::ReadOnlyFolder, false));
   deliverPostedWork();  // the folder's own notice, told while it refused
 
-  for (int start = 0; start < 2; ++start) {
-    SCOPED_TRACE(start);
+  // The first start quits before its notice reaches the screen: the count
+  // stays for the next one, which tells it; the one after says nothing.
+  const struct {
+    bool reachesTheScreen;
+    std::vector<HistoryNotice> notices;
+    std::vector<int> counts;
+  } starts[] = {
+      {false, {HistoryNotice::LostAtLastQuit}, {1}},
+      {true, {HistoryNotice::LostAtLastQuit}, {1}},
+      {true, {}, {}},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(&start - starts);
     notices_.clear();
     noticeCounts_.clear();
+    noticesReachTheScreen_ = start.reachesTheScreen;
     store_ = std::make_unique<VexmoraCaptureHistory>();
     store_->finishSpooledEntries();
     store_->waitUntilIdle();
     deliverPostedWork();
-    // Told at the first start only, with how many.
-    EXPECT_EQ(notices_, start == 0 ? std::vector<HistoryNotice>{HistoryNotice::LostAtLastQuit}
-                                   : std::vector<HistoryNotice>{});
-    EXPECT_EQ(noticeCounts_, start == 0 ? std::vector<int>{1} : std::vector<int>{});
+    EXPECT_EQ(notices_, start.notices);
+    EXPECT_EQ(noticeCounts_, start.counts);
     store_->shutdown();
   }
 }

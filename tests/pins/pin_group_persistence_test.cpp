@@ -2,7 +2,10 @@
 // manifest written by the writer, the clean-up that deletes only the store's
 // own unreferenced files, the restore of hidden dormant pins, showing a group
 // again, and the group commands.
+#include "app/text/recovered_work_notice_route.h"
 #include "pins/pin_group_persistence.h"
+#include "pins/pin_write_notice.h"
+#include "platform/base/main_queue.h"
 #include "pins/pin_quit_spool.h"
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_window_fixture.h"
@@ -13,6 +16,7 @@
 #include "platform/data/image_decoding.h"
 #include "platform/data/property_list.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -60,6 +64,10 @@ class PinGroupPersistenceTest : public ::testing::Test {
     // Where a quit parks what the folder did not take.
     qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
+    // ... and where the note of what a quit lost may go besides.
+    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+    runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
     qunsetenv("VEXMORA_SELF_TEST");
     resetStore();
     installPinGroupPersistence();
@@ -75,6 +83,8 @@ class PinGroupPersistenceTest : public ::testing::Test {
     qunsetenv("VEXMORA_PIN_GROUP_DIRECTORY");
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    if (!runtime_.isNull()) qputenv("XDG_RUNTIME_DIR", runtime_);
   }
   static void resetStore() {
     PinStore& store = PinStore::shared();
@@ -131,8 +141,18 @@ class PinGroupPersistenceTest : public ::testing::Test {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
   }
 
+  // Runs the main loop until everything posted to it so far has run.
+  static bool deliverPostedWork() {
+    bool reached = false;
+    vex::platform::dispatchToMain([&reached] { reached = true; });
+    QDeadlineTimer deadline(10000);
+    while (!reached && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return reached;
+  }
+
   QTemporaryDir folder_;
   QTemporaryDir home_;
+  QByteArray runtime_;
   QStringList huds_;
   QStringList feedback_;
 };
@@ -498,11 +518,16 @@ TEST_F(PinGroupPersistenceTest, APinMadeOnAFullDiskIsWrittenOnceThereIsRoomAgain
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PinGroupPersistence::shared().refuseWritesForTesting(c.refused);
+    feedback_.clear();
     PinWindow* pin = PinWindow::initWithImage(gradientImage(70, 30), {250, 250, 70, 30});
     ASSERT_NE(pin, nullptr);
     pin->orderFront(false);
     const QString base = pin->identifier() + QStringLiteral(".1");
     PinStore::shared().persistPinGroups();
+    // The user hears at once that the pin waits for room, once for all its files.
+    PinGroupPersistence::shared().waitForPendingWrites();
+    ASSERT_TRUE(deliverPostedWork());
+    EXPECT_EQ(feedback_, QStringList{QString::fromUtf8(kPinsWaitForRoomNotice)});
     // Only what was written is named, and nothing a failed write left stays.
     for (const QString& name : files()) {
       EXPECT_FALSE(name.endsWith(QStringLiteral(".tmp"))) << name.toStdString();
@@ -718,6 +743,61 @@ TEST_F(PinGroupPersistenceTest, PinsAQuitCouldNotWriteAreParkedAndWrittenAtTheNe
   EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
   ASSERT_FALSE(restored[0]->image().isNull());
   EXPECT_EQ(restored[0]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(70, 30));
+}
+
+// Pins a quit could not keep are told at the next start, also when the same
+// start tells of damaged pin files, and the count stays until the notice has
+// been on the screen.
+TEST_F(PinGroupPersistenceTest, PinsLostAtTheLastQuitAreToldUntilTheNoticeHasShown) {
+  struct Told {
+    QString text;
+    std::function<void()> shown;
+  };
+  std::vector<Told> told;
+  vex::app::setRecoveredWorkNoticeRoute(
+      [&told](const QString& text, vex::app::RecoveredWorkPlace, std::function<void()> shown) {
+        told.push_back({text, std::move(shown)});
+      });
+  const QString lost = QString::fromUtf8(kPinsLostAtQuitNotice);
+  const QString damaged = QString::fromUtf8(kDamagedPinFilesNotice);
+  ASSERT_TRUE(notePinsLostAtQuit(2));
+  // A picture that cannot be read: this start also tells of damaged files.
+  const QString picture = QStringLiteral("0123456789abcdef0123456789abcdef.1.png");
+  writeFile(picture, QByteArray("not a picture"));
+  const QVariantMap record{{QStringLiteral("image"), picture}, {QStringLiteral("group"), QString::fromUtf8(kDefaultPinGroupName)},
+                           {QStringLiteral("x"), 100.0}, {QStringLiteral("y"), 100.0},
+                           {QStringLiteral("width"), 90.0}, {QStringLiteral("height"), 50.0}};
+  writeFile(QStringLiteral("manifest.plist"),
+            *vex::platform::writeBinaryPropertyList(QVariantMap{
+                {QStringLiteral("schema"), qint64(1)},
+                {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), QString::fromUtf8(kDefaultPinGroupName)}}}},
+                {QStringLiteral("currentGroup"), QString::fromUtf8(kDefaultPinGroupName)},
+                {QStringLiteral("compositions"), QVariantList{}},
+                {QStringLiteral("pins"), QVariantList{record}}}));
+
+  // The first start ends before its notices show; the second shows them.
+  const struct {
+    bool shown;
+    std::vector<QString> texts;
+    int noted;
+  } starts[] = {
+      {false, {damaged, lost}, 2},
+      {true, {lost}, 0},
+      {true, {}, 0},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(&start - starts);
+    told.clear();
+    EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+    std::vector<QString> texts;
+    for (const Told& t : told) texts.push_back(t.text);
+    EXPECT_EQ(texts, start.texts);
+    if (start.shown)
+      for (const Told& t : told) t.shown();
+    EXPECT_EQ(readPinsLostAtQuit(), start.noted);
+    ASSERT_NO_FATAL_FAILURE(restart());
+  }
+  vex::app::setRecoveredWorkNoticeRoute({});
 }
 
 // A quit's record of parked pins reads back whole or not at all, and joins

@@ -69,3 +69,7 @@ vex_test(platform_available_memory_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/available_memory_test.cpp
   LIBS vex_platform_base
 )
+vex_test(platform_lost_at_quit_note_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lost_at_quit_note_test.cpp
+  LIBS vex_platform_base
+)

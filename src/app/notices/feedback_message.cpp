@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <memory>
+#include <utility>
 #include <QScreen>
 #include <QTextLayout>
 #include <QTimer>
@@ -195,20 +197,28 @@ void FeedbackMessage::showClipboardFeedback(const QString& text, QScreen* screen
   });
 }
 
-void FeedbackMessage::showLastingNotice(const QString& text, QScreen* screen) {
+void FeedbackMessage::showLastingNotice(const QString& text, QScreen* screen, std::function<void()> onShown) {
+  // Told once, though a quick message may put the notice back in line after it was drawn.
+  if (onShown) {
+    auto once = std::make_shared<std::function<void()>>(std::move(onShown));
+    onShown = [once] {
+      if (auto call = std::exchange(*once, nullptr)) call();
+    };
+  }
   if (shownLasting_ && window_) {
-    waiting_.push_back({text, screen});
+    waiting_.push_back({text, screen, std::move(onShown)});
     return;
   }
   replaceShownWindow();
-  shownLasting_ = Lasting{text, screen};
+  shownLasting_ = Lasting{text, screen, onShown};
   const QString shown = shellLocalizedText(text);
   const int milliseconds = noticeDisplayMilliseconds(NoticeKind::LostOrRecoveredWork, shown.toStdU16String());
   QPointer<FeedbackMessageWindow> shownWindow = present(shown, screen, NoticeKind::LostOrRecoveredWork);
   // Counted from when it is on the screen: a launch still busy with its
   // other work must not spend the notice's time before anyone can see it.
   QPointer<FeedbackMessage> self = this;
-  shownWindow->setFirstShownHandler([self, shownWindow, milliseconds] {
+  shownWindow->setFirstShownHandler([self, shownWindow, milliseconds, onShown = std::move(onShown)] {
+    if (onShown) onShown();
     if (!self) return;
     // A precise timer: a coarse one may fire up to 5 % early, and the notice
     // promises at least its time.
@@ -230,7 +240,7 @@ void FeedbackMessage::windowClosed(FeedbackMessageWindow* window) {
     if (!self || self->window_ || self->waiting_.empty()) return;
     Lasting next = self->waiting_.front();
     self->waiting_.pop_front();
-    self->showLastingNotice(next.text, next.screen);
+    self->showLastingNotice(next.text, next.screen, std::move(next.onShown));
   });
 }
 

@@ -82,8 +82,9 @@ class FeedbackMessage final : public QObject {
   // text may be null ("贴图失败" is shown then); screen may be null (the primary screen).
   void showClipboardFeedback(const QString& text, QScreen* screen, int milliseconds = kDisplayMilliseconds);
   // A notice of lost or recovered work, in the lasting form (the text is
-  // looked up in the UI language as the quick message's is).
-  void showLastingNotice(const QString& text, QScreen* screen);
+  // looked up in the UI language as the quick message's is). `onShown` is
+  // called when it is first drawn on the screen.
+  void showLastingNotice(const QString& text, QScreen* screen, std::function<void()> onShown = {});
   // The message on screen, if any.
   QWidget* clipboardFeedbackWindow() const { return window_; }
   // Lasting notices waiting for the one on screen.
@@ -93,6 +94,7 @@ class FeedbackMessage final : public QObject {
   struct Lasting {
     QString text;
     QPointer<QScreen> screen;
+    std::function<void()> onShown;
   };
   FeedbackMessageWindow* present(const QString& shown, QScreen* screen, NoticeKind kind);
   void replaceShownWindow();

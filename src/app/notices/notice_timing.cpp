@@ -14,8 +14,7 @@ bool isWideCharacter(char16_t unit) {
          (unit >= 0xFFE0 && unit <= 0xFFE6);
 }
 
-int noticeDisplayMilliseconds(NoticeKind kind, std::u16string_view text) {
-  if (kind == NoticeKind::Feedback) return kFeedbackMilliseconds;
+int readingMilliseconds(std::u16string_view text, int minimumMilliseconds, int maximumMilliseconds) {
   long long reading = kLastingNoticeLeadMilliseconds;
   for (char16_t unit : text) {
     if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // the second half of a pair counts with the first
@@ -23,7 +22,12 @@ int noticeDisplayMilliseconds(NoticeKind kind, std::u16string_view text) {
     reading += isWideCharacter(unit) || (unit >= 0xD800 && unit <= 0xDBFF) ? kWideCharacterMilliseconds
                                                                            : kNarrowCharacterMilliseconds;
   }
-  return int(std::clamp<long long>(reading, kLastingNoticeMinimumMilliseconds, kLastingNoticeMaximumMilliseconds));
+  return int(std::clamp<long long>(reading, minimumMilliseconds, std::max(minimumMilliseconds, maximumMilliseconds)));
+}
+
+int noticeDisplayMilliseconds(NoticeKind kind, std::u16string_view text) {
+  if (kind == NoticeKind::Feedback) return kFeedbackMilliseconds;
+  return readingMilliseconds(text, kLastingNoticeMinimumMilliseconds, kLastingNoticeMaximumMilliseconds);
 }
 
 }  // namespace vex::app

@@ -27,6 +27,12 @@ inline constexpr int kNarrowCharacterMilliseconds = 60;
 // Chinese, Japanese and Korean characters and full-width forms.
 bool isWideCharacter(char16_t unit);
 
+// The one rule for how long a text takes to read: the lead, then the pace of
+// each character (a pair of surrogates counts once, as a wide character; line
+// breaks cost nothing), within the caller's bounds. A notice over a capture
+// the user is working in is held shorter than one that tells of lost work.
+int readingMilliseconds(std::u16string_view text, int minimumMilliseconds, int maximumMilliseconds);
+
 int noticeDisplayMilliseconds(NoticeKind kind, std::u16string_view text);
 
 }  // namespace vex::app

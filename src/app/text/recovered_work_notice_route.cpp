@@ -13,9 +13,9 @@ RecoveredWorkNoticeRoute& route() {
 
 void setRecoveredWorkNoticeRoute(RecoveredWorkNoticeRoute next) { route() = std::move(next); }
 
-bool showRecoveredWorkNotice(const QString& chinese, RecoveredWorkPlace place) {
+bool showRecoveredWorkNotice(const QString& chinese, RecoveredWorkPlace place, std::function<void()> shown) {
   if (!route()) return false;
-  route()(chinese, place);
+  route()(chinese, place, std::move(shown));
   return true;
 }
 

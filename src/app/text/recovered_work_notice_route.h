@@ -18,11 +18,16 @@ enum class RecoveredWorkPlace {
   HiddenPinGroup,  // pins restored into a pin group that starts hidden
 };
 
-using RecoveredWorkNoticeRoute = std::function<void(const QString& chinese, RecoveredWorkPlace place)>;
+// `shown` is called once the notice is on the screen (what it tells of may
+// be forgotten then); never when the program ends before.
+using RecoveredWorkNoticeRoute =
+    std::function<void(const QString& chinese, RecoveredWorkPlace place, std::function<void()> shown)>;
 
 // Installs (or, with an empty function, removes) the route. Main thread only.
 void setRecoveredWorkNoticeRoute(RecoveredWorkNoticeRoute route);
-// Hands the notice to the route; false when none is installed.
-bool showRecoveredWorkNotice(const QString& chinese, RecoveredWorkPlace place = RecoveredWorkPlace::Unspecified);
+// Hands the notice to the route; false when none is installed. `chinese` may
+// also be a text already put in the UI language (a counted one, formatted).
+bool showRecoveredWorkNotice(const QString& chinese, RecoveredWorkPlace place = RecoveredWorkPlace::Unspecified,
+                             std::function<void()> shown = {});
 
 }  // namespace vex::app

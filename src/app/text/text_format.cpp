@@ -231,6 +231,27 @@ std::vector<std::string_view> formatSpecifierTexts(std::string_view utf8Text) {
     return texts;
 }
 
+// A literal stretch of a format, with each choice "{one|other}" in it put as
+// the count before it asks (`count`, none before the first integer).
+QString literalWithChoices(std::string_view text, std::optional<long long> count) {
+    QString out;
+    std::size_t copied = 0;
+    for (std::size_t open = text.find('{'); count && open != std::string_view::npos; open = text.find('{', open + 1)) {
+        const std::size_t bar = text.find_first_of("{}|", open + 1);
+        if (bar == std::string_view::npos || text[bar] != '|') continue;
+        const std::size_t close = text.find_first_of("{}|", bar + 1);
+        if (close == std::string_view::npos || text[close] != '}') continue;
+        const std::string_view chosen =
+            *count == 1 ? text.substr(open + 1, bar - open - 1) : text.substr(bar + 1, close - bar - 1);
+        out += QString::fromUtf8(text.data() + copied, static_cast<qsizetype>(open - copied));
+        out += QString::fromUtf8(chosen.data(), static_cast<qsizetype>(chosen.size()));
+        copied = close + 1;
+        open = close;
+    }
+    out += QString::fromUtf8(text.data() + copied, static_cast<qsizetype>(text.size() - copied));
+    return out;
+}
+
 QString formatText(const QString& format, const QVariantList& args) {
     if (!format.contains(QLatin1Char('%'))) return format;
     const QByteArray utf8 = format.toUtf8();
@@ -239,13 +260,15 @@ QString formatText(const QString& format, const QVariantList& args) {
     out.reserve(format.size() + 16);
     qsizetype nextArgument = 0;
     std::size_t copiedUpTo = 0;
+    // The last integer put in: it picks the form of the words after it.
+    std::optional<long long> count;
     for (std::size_t pos = text.find('%'); pos != std::string_view::npos;) {
         const auto specifier = parseFormatSpecifier(text, pos);
         if (!specifier) {
             pos = text.find('%', pos + 1);  // a literal '%' stays in the text
             continue;
         }
-        out += QString::fromUtf8(text.data() + copiedUpTo, static_cast<qsizetype>(pos - copiedUpTo));
+        out += literalWithChoices(text.substr(copiedUpTo, pos - copiedUpTo), count);
         copiedUpTo = pos + specifier->length;
         const std::string_view written = text.substr(pos, specifier->length);
         if (specifier->conversion == '%') {
@@ -255,13 +278,16 @@ QString formatText(const QString& format, const QVariantList& args) {
         } else {
             const QVariant& value = args[nextArgument++];
             const char c = specifier->conversion;
-            if (isIntegerConversion(c)) out += formatInteger(*specifier, value);
+            if (isIntegerConversion(c)) {
+                out += formatInteger(*specifier, value);
+                if (c == 'd' || c == 'i' || c == 'u') count = value.toLongLong();
+            }
             else if (isFloatConversion(c)) out += formatFloat(*specifier, value);
             else out += formatString(*specifier, value);
         }
         pos = text.find('%', copiedUpTo);
     }
-    out += QString::fromUtf8(text.data() + copiedUpTo, static_cast<qsizetype>(text.size() - copiedUpTo));
+    out += literalWithChoices(text.substr(copiedUpTo), count);
     return out;
 }
 

@@ -9,6 +9,10 @@
 // Arguments are QVariants, so a caller can never make the formatter read
 // memory it was not given: a missing argument leaves its placeholder as
 // written, and extra arguments are ignored. Numbers always use the C locale.
+//
+// A word that changes with a count is written "{one|other}" after its number
+// ("%ld {capture|captures}"): the form for 1, or the other, as the integer
+// put in last before it says. Before any integer, braces stay as written.
 
 #include <QString>
 #include <QVariantList>

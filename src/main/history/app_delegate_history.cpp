@@ -1,6 +1,7 @@
 #include "main/history/app_delegate_history.h"
 
 #include "app/text/localized_text.h"
+#include "app/text/recovered_work_notice_route.h"
 #include "app/text/text_format.h"
 #include "history/capture_history.h"
 #include "main/app_delegate.h"
@@ -22,12 +23,18 @@ void installCaptureHistory(AppDelegate& delegate) {
   // launch on; a quit meanwhile leaves the rest for the next start. The store
   // is made here, on the main thread, before anything may ask it to wind down.
   history::VexmoraCaptureHistory::sharedHistory().finishSpooledEntries();
-  // Entries that wait for a full or read-only folder, or that could not be
-  // recorded at all, are told once through the feedback message.
-  history::VexmoraCaptureHistory::setNoticeHandler([&delegate](history::HistoryNotice notice, int count) {
-    delegate.showClipboardFeedback(
-        app::formatText(app::localizedText(QString::fromUtf8(history::historyNoticeText(notice))), {count}), nullptr);
-  });
+  // Entries that wait for a full or read-only folder, that could not be
+  // recorded at all or that the last quit lost are told once, as lost work:
+  // the notice stays until it can be read.
+  history::VexmoraCaptureHistory::setNoticeHandler(
+      [&delegate](history::HistoryNotice notice, int count, std::function<void()> shown) {
+        const QString text =
+            app::formatText(app::localizedText(QString::fromUtf8(history::historyNoticeText(notice))), {count});
+        if (!app::showRecoveredWorkNotice(text, app::RecoveredWorkPlace::Unspecified, shown)) {
+          delegate.showClipboardFeedback(text, nullptr);
+          shown();
+        }
+      });
   installHistoryCommands(delegate);
   installCurrentSelection(delegate);
 }

@@ -16,6 +16,7 @@
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "pins/markdown/markdown_renderer_service.h"
 #include "pins/pin_group_persistence.h"
+#include "pins/pin_quit_spool.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/backend/display_backend.h"
@@ -110,7 +111,8 @@ void installPins(AppDelegate& delegate) {
   pins::installPinGroupPersistence();
   // Pins the last quit parked (their disk was full) reach their folder and
   // manifest now, before the history, installed next, finishes the entries
-  // that stand for them.
+  // that stand for them. What a kill in the middle of parking left goes first.
+  if (!pins::PinGroupPersistence::shared().diskUntouched()) pins::removeLeftoverPinSpoolFiles();
   pins::PinGroupPersistence::shared().finishParkedPins();
   // Click-through pins come back with a plain P pressed anywhere.
   platform::KeyWatch* keyWatch = platform::displayBackend().createKeyWatch().release();

@@ -4,80 +4,66 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace vex::platform {
 
 namespace {
 
-QStringList notePaths(const QString& noteName) {
+int readCount(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return std::max(0, file.read(32).trimmed().toInt());
+}
+
+}  // namespace
+
+QStringList lostAtQuitNotePaths(const QString& noteName) {
   QStringList paths;
-  for (const QString& folder : {userDataFolder(), userCacheFolder()}) {
+  for (const QString& folder : {userDataFolder(), userCacheFolder(), userConfigFolder(), userRuntimeFolder()}) {
     if (!folder.isEmpty()) paths << folder + QLatin1Char('/') + noteName;
   }
   return paths;
 }
 
-int readCount(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  return std::max(0, file.readAll().trimmed().toInt());
-}
-
-}  // namespace
-
-bool replaceFilePrivately(const QString& path, const QByteArray& bytes, QString* error) {
-  const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".tmp"));
-  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-  }
-  ::fchmod(fd, 0600);
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  const bool written = done == bytes.size() && ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  if (!written || std::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-    if (error) *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(written ? errno : saved)));
-    ::unlink(temporary.constData());
-    return false;
-  }
-  return true;
-}
-
 bool addToLostAtQuitNote(const QString& noteName, int count) {
   if (count <= 0) return true;
-  for (const QString& path : notePaths(noteName)) {
+  for (const QString& path : lostAtQuitNotePaths(noteName)) {
     if (!ensureFolder(QFileInfo(path).path())) continue;
-    if (replaceFilePrivately(path, QByteArray::number(readCount(path) + count) + '\n')) return true;
+    if (replaceFilePrivately(path, QByteArray::number(qint64(readCount(path)) + count) + '\n')) return true;
   }
   return false;
 }
 
-int takeLostAtQuitNote(const QString& noteName) {
-  int lost = 0;
-  for (const QString& path : notePaths(noteName)) {
-    if (!QFile::exists(path)) continue;
+int readLostAtQuitNote(const QString& noteName) {
+  qint64 lost = 0;
+  for (const QString& path : lostAtQuitNotePaths(noteName)) {
+    // What a kill in the middle of a note's write left.
+    QFile::remove(path + QLatin1String(kPrivateTemporarySuffix));
     lost += readCount(path);
-    QFile::remove(path);
   }
-  return lost;
+  return int(std::min<qint64>(lost, 1 << 30));
+}
+
+void forgetToldLostAtQuit(const QString& noteName, int told) {
+  for (const QString& path : lostAtQuitNotePaths(noteName)) {
+    if (told <= 0) return;
+    const int noted = readCount(path);
+    if (noted <= 0) {
+      QFile::remove(path);
+      continue;
+    }
+    const int taken = std::min(noted, told);
+    told -= taken;
+    // A note wholly told goes; one that grew meanwhile keeps the rest (and
+    // where it cannot be rewritten, all of it: told twice, never lost).
+    if (taken == noted) {
+      QFile::remove(path);
+    } else {
+      replaceFilePrivately(path, QByteArray::number(noted - taken) + '\n');
+    }
+  }
 }
 
 }  // namespace vex::platform

@@ -54,6 +54,12 @@ QString userCacheFolder() {
 
 QString userConfigFolder() { return xdgConfigHome() + QLatin1Char('/') + QLatin1String(kBundleIdentifier); }
 
+QString userRuntimeFolder() {
+  const QString runtime = absoluteEnvironmentPath("XDG_RUNTIME_DIR");
+  if (runtime.isEmpty() || !isPrivateFolderOfUser(QFile::encodeName(runtime))) return QString();
+  return runtime + QLatin1Char('/') + QLatin1String(kBundleIdentifier);
+}
+
 bool ensureFolder(const QString& path) {
   if (path.isEmpty()) return false;
   QString clean = QDir::cleanPath(path);

@@ -15,6 +15,10 @@ QString userDataFolder();
 QString userCacheFolder();
 // $XDG_CONFIG_HOME/com.vexmora.Vexmora (default ~/.config/...).
 QString userConfigFolder();
+// $XDG_RUNTIME_DIR/com.vexmora.Vexmora when $XDG_RUNTIME_DIR is a private
+// folder of the user's (it lives until the user's last session ends); empty
+// otherwise. Only the path: nothing is created.
+QString userRuntimeFolder();
 // $XDG_CONFIG_HOME itself (default ~/.config), for files that belong to the
 // desktop rather than to Vexmora, such as the autostart entry.
 QString xdgConfigHome();

@@ -117,10 +117,13 @@ TEST(ModeIndicatorLayout, ANoticeStaysLongerTheLongerItsText) {
   struct { std::u16string text; int milliseconds; } cases[] = {
       {u"", 4000},
       {std::u16string(8, u'a'), 4000},
-      {std::u16string(50, u'a'), 4500},
-      {std::u16string(100, u'a'), 7500},
+      // 2 s to turn to it, then 60 ms a Latin letter, as every notice.
+      {std::u16string(50, u'a'), 5000},
+      {std::u16string(100, u'a'), 8000},
       // A Chinese character holds about as much as three Latin letters.
-      {std::u16string(30, u'保') + std::u16string(70, u'a'), 1500 + 30 * 200 + 70 * 60},
+      {std::u16string(30, u'保') + std::u16string(70, u'a'), 2000 + 30 * 200 + 70 * 60},
+      // A line break costs nothing.
+      {std::u16string(30, u'保') + u"\n" + std::u16string(20, u'a'), 2000 + 30 * 200 + 20 * 60},
       {std::u16string(1000, u'a'), 15000},
       {std::u16string(100, u'保'), 15000},
   };

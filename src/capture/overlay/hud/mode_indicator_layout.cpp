@@ -40,9 +40,9 @@ ModeIndicatorLayout toastLayout(const QRectF& screen, double w, double h, double
 
 namespace {
 constexpr double kNoticePadding = 20;  // each side of the text
+// A notice over the capture is read at the pace of every notice, but it
+// stands over the user's work: it is held at least 4 s and never past 15 s.
 constexpr int kNoticeMinimumMilliseconds = 4000;
-constexpr int kNoticeMillisecondsPerCharacter = 60;
-constexpr int kNoticeMillisecondsPerWideCharacter = 200;
 constexpr int kNoticeMaximumMilliseconds = 15000;
 }  // namespace
 
@@ -83,10 +83,7 @@ NoticeText fitNoticeText(const NoticeLineBreaker& breakLines, const std::functio
 }
 
 int noticeMilliseconds(std::u16string_view text) {
-  qint64 byLength = 1500;
-  for (const char16_t unit : text)
-    byLength += vex::app::isWideCharacter(unit) ? kNoticeMillisecondsPerWideCharacter : kNoticeMillisecondsPerCharacter;
-  return int(std::clamp<qint64>(byLength, kNoticeMinimumMilliseconds, kNoticeMaximumMilliseconds));
+  return vex::app::readingMilliseconds(text, kNoticeMinimumMilliseconds, kNoticeMaximumMilliseconds);
 }
 
 double selectionListRowHeight(double visibleHeight, int n) {

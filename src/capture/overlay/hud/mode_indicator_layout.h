@@ -79,8 +79,8 @@ using NoticeLineBreaker = std::function<std::vector<NoticeLine>(double fontSize,
 NoticeText fitNoticeText(const NoticeLineBreaker& breakLines, const std::function<double(double fontSize)>& lineHeight,
                          double minimumWidth, double minimumHeight, double maximumWidth, double largest = 15,
                          double smallest = 11);
-// How long a notice stays before it fades: longer the more there is to
-// read, a Chinese character counting as about three Latin letters.
+// How long a notice stays before it fades: the reading time of every notice
+// (app/notice_timing.h), held within 4 to 15 s over the capture.
 int noticeMilliseconds(std::u16string_view text);
 
 // Row height of the selection list on a visible frame of the given height.
