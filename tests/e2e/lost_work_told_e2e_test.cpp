@@ -8,7 +8,7 @@
 #include "e2e/history_e2e_fixture.h"
 #include "e2e/recovered_work_notice.h"
 
-#include "app/notice_timing.h"
+#include "app/notices/notice_timing.h"
 #include "support/small_disk.h"
 
 #include <QDir>
