@@ -1,10 +1,12 @@
 #include "pins/pin_group_files.h"
 
+#include "annotation/model/editable_state.h"
 #include "app/text/recovered_work_notice_route.h"
 #include "history/history_entry_repair.h"
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
+#include "platform/base/png_wholeness.h"
 #include "platform/base/system_log.h"
 #include "platform/data/property_list.h"
 
@@ -17,27 +19,37 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <sys/stat.h>
 
 namespace vex::pins {
 
-// The pixel size of a picture file that is whole (read through, never
-// decoded); none for a file that is missing, cut short or damaged.
+// The pixel size of a picture file that can be whole, from its first and
+// last bytes (the history's check): a restore reads no picture through, so
+// a start never waits for the size of the pin folder.
 std::optional<QSize> wholePictureSize(const QString& folder, const QString& name) {
   if (!isBarePinFileName(name)) return std::nullopt;
-  const QString path = folder + QLatin1Char('/') + name;
-  const auto bytes = readWholeFile(path, qint64(1) << 31);
-  if (!bytes || !pngFileLooksWhole(*bytes)) return std::nullopt;
-  QImageReader reader(path);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return std::nullopt;
-  return size;
+  const auto whole = platform::pngFileLooksWhole(QFile::encodeName(folder + QLatin1Char('/') + name).toStdString());
+  if (!whole || whole->width > uint32_t(std::numeric_limits<int>::max()) ||
+      whole->height > uint32_t(std::numeric_limits<int>::max()))
+    return std::nullopt;
+  return QSize(int(whole->width), int(whole->height));
 }
 
-// The editable source is a whole picture and the state file can be read.
+// The editable source can be a whole picture and the state file is there
+// within its bound (whether it reads is checked after the start).
 bool editableFilesWhole(const QString& folder, const QString& source, const QString& state) {
-  return wholePictureSize(folder, source).has_value() && isBarePinFileName(state) &&
-         readWholeFile(folder + QLatin1Char('/') + state, kPinEditableStateMaximumBytes).has_value();
+  if (!wholePictureSize(folder, source) || !isBarePinFileName(state)) return false;
+  const QFileInfo info(folder + QLatin1Char('/') + state);
+  return info.isFile() && !info.isSymLink() && info.size() <= kPinEditableStateMaximumBytes;
+}
+
+bool editableStateReads(const QByteArray& state) {
+  annotation::AnnotationModel model;
+  annotation::WatermarkSettingsState watermark;
+  annotation::EditableCapture capture;
+  std::optional<annotation::RestoredCapture> toApply;
+  return annotation::restoreEditableState(state, model, watermark, capture, toApply);
 }
 
 namespace {
@@ -131,12 +143,12 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
   if (!monitors.empty()) shelf.emplace(monitors.front());
   int recovered = 0;
   for (const PinFileSet& set : sets) {
-    // A picture that does not decode is made again from the pin's source
+    // A picture that cannot be whole is made again from the pin's source
     // and document; without them the pin could never be shown.
-    QImage picture = loadPersistedPinImage(folder, set.image);
-    if (picture.isNull() && remakePictureFromSource(folder, set.image, set.editableSource, set.editableState, 0))
-      picture = loadPersistedPinImage(folder, set.image);
-    if (picture.isNull()) {
+    auto picture = wholePictureSize(folder, set.image);
+    if (!picture && remakePictureFromSource(folder, set.image, set.editableSource, set.editableState, 0))
+      picture = wholePictureSize(folder, set.image);
+    if (!picture) {
       // It cannot come back, and it is not deleted either: its files go
       // aside under names the clean-up never takes.
       for (const QString& name : {set.image, set.editableSource, set.editableState}) keepFileAside(folder, name);
@@ -145,13 +157,12 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
     PinRestoreItem item;
     item.image = set.image;
     item.group = QString::fromUtf8(kDefaultPinGroupName);
-    item.pixelSize = picture.size();
+    item.pixelSize = *picture;
     item.revision = set.revision;
-    const PinSize natural{picture.width() / scale, picture.height() / scale};
+    const PinSize natural{picture->width() / scale, picture->height() / scale};
     item.frame = shelf ? shelf->place(natural) : pinFrameForContentRect({0, 0, natural.width, natural.height});
     if (!set.editableSource.isEmpty()) {
-      if (!loadPersistedPinImage(folder, set.editableSource).isNull() &&
-          editableFilesWhole(folder, set.editableSource, set.editableState)) {
+      if (editableFilesWhole(folder, set.editableSource, set.editableState)) {
         item.editableSource = set.editableSource;
         item.editableState = set.editableState;
       } else {
@@ -160,15 +171,8 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
         keepFileAside(folder, set.editableState);
       }
     }
-    bool editableKept = false;
-    if (restorePin(folder, item, &editableKept)) {
-      ++recovered;
-      claimFilesOf(item);
-      if (!item.editableSource.isEmpty() && !editableKept) {
-        keepFileAside(folder, item.editableSource);
-        keepFileAside(folder, item.editableState);
-      }
-    }
+    int alsoDamaged = 0;  // told with the manifest
+    if (restoreItem(folder, item, alsoDamaged)) ++recovered;
   }
   finishRestore();
   platform::logRaw(QStringLiteral("[Vexmora] pin manifest unreadable, kept as %1; %2 of %3 pins recovered")

@@ -4,6 +4,7 @@
 // thread shares with the main thread.
 
 #include "pins/model/pin_geometry.h"
+#include "pins/model/pin_manifest.h"
 #include "pins/pin_group_persistence.h"
 
 #include <QByteArray>
@@ -54,8 +55,11 @@ QSet<QString> deleteUnreferencedPinFiles(const QString& folder, const QSet<QStri
 // The pixel size of a picture file that is whole; none for a file that is
 // missing, cut short or damaged.
 std::optional<QSize> wholePictureSize(const QString& folder, const QString& name);
-// The editable source is a whole picture and the state file can be read.
+// The editable source can be a whole picture and the state file is there.
 bool editableFilesWhole(const QString& folder, const QString& source, const QString& state);
+// Whether an editable state reads as a document the editor can open (an
+// empty one does). Any thread.
+bool editableStateReads(const QByteArray& state);
 // A picture that cannot be read, made again from the pin's editable source
 // and its state; the damaged one goes aside, never deleted. `editorWidth`
 // out of range is taken from the source at the primary screen's scale.
@@ -85,6 +89,26 @@ struct PinRestoreItem {
 // A dormant pin of the item, or none. `editableKept` tells whether the
 // editable document named came back with it.
 PinWindow* restorePin(const QString& folder, const PinRestoreItem& item, bool* editableKept = nullptr);
+
+// What the checks after a restore found, for the main thread.
+struct PinRestoreChecks {
+  quint64 generation = 0;
+  // One record of pins the last quit parked: the pins whose files are all
+  // in the folder now, whether every pin's are (then the record may go once
+  // the manifest names them) and how many pins a cut record lost.
+  struct ParkedRecord {
+    QString path;
+    std::vector<PinGroupRecord> groups;
+    std::vector<QVariantMap> records;
+    bool allWritten = false;
+    int cut = 0;
+  };
+  std::vector<ParkedRecord> parked;
+  // Records that are not ours at all, kept aside.
+  int unreadableRecords = 0;
+  // Identifiers of restored pins whose editable state does not read.
+  QStringList unreadableStates;
+};
 
 // What the writer thread shares with the main thread.
 struct PinGroupPersistence::Shared {

@@ -105,57 +105,8 @@ void PinGroupPersistence::parkUnwrittenPins() {
 void PinGroupPersistence::finishParkedPins() {
   if (diskUntouched()) return;
   lostAtLastQuit_ += takePinsLostAtQuit();
-  const QString folder = pinGroupDirectory();
-  if (folder.isEmpty()) return;
-  for (const QString& spool : pinQuitSpoolFolders()) {
-    for (const QString& path : parkedPinsPaths(spool)) {
-      QFile file(path);
-      const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-      file.close();
-      const auto parked = decodeParkedPins(bytes);
-      if (!parked) {
-        // Not ours or cut short: kept where it is under another name, told.
-        keepFileAside(spool, QFileInfo(path).fileName());
-        ++lostAtLastQuit_;
-        continue;
-      }
-      // The files first, each whole or not at all; the manifest names them after.
-      bool written = true;
-      for (const ParkedPin& pin : parked->pins) {
-        for (auto it = pin.files.begin(); it != pin.files.end() && written; ++it) {
-          if (QFileInfo::exists(folder + QLatin1Char('/') + it.key())) continue;  // a name is written once
-          QString error;
-          written = writeAtomically(folder, it.key(), it.value(), &error);
-          if (!written) platform::logRaw(QStringLiteral("[Vexmora] parked pin file not written yet: %1").arg(error).toStdString());
-        }
-      }
-      if (!written) continue;  // still no room: the next start goes on from here
-      const QString manifestPath = folder + QLatin1Char('/') + QString::fromLatin1(kPinManifestFileName);
-      std::optional<QVariantMap> root;
-      if (QFileInfo::exists(manifestPath)) {
-        const auto manifestBytes = readWholeFile(manifestPath, qint64(256) << 20);
-        PinManifestProblem problem = PinManifestProblem::Unreadable;
-        if (manifestBytes && !manifestBytes->isEmpty()) parsePinManifest(*manifestBytes, &problem);
-        if (problem == PinManifestProblem::OtherSchema) continue;  // another version's: left alone
-        if (problem == PinManifestProblem::None) {
-          root = platform::readPropertyList(*manifestBytes)->toMap();
-        } else {
-          // A damaged manifest: the restore brings every whole pin back from
-          // its files, these among them.
-          QFile::remove(path);
-          continue;
-        }
-      }
-      QString error;
-      const auto manifest = platform::writeBinaryPropertyList(manifestWithParkedPins(root, *parked), &error);
-      if (!manifest || !writeAtomically(folder, QString::fromLatin1(kPinManifestFileName), *manifest, &error)) {
-        platform::logRaw(QStringLiteral("[Vexmora] parked pins not written yet: %1").arg(error).toStdString());
-        continue;
-      }
-      platform::logRaw(QStringLiteral("[Vexmora] %1 pins parked at the last quit written").arg(parked->pins.size()).toStdString());
-      QFile::remove(path);
-    }
-  }
+  // Read, written and fsynced off the main thread once the groups are restored.
+  parkedPinsWaiting_ = true;
 }
 
 }  // namespace vex::pins

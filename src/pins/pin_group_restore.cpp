@@ -72,7 +72,19 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
   toldThisStart_ = false;
   claimedIdentifiers_.clear();
   lastManifest_ = PinManifest();
+  statesToCheck_.clear();
+  centredSoFar_ = 0;
+  ++restoreGeneration_;
+  restoreChecksRunning_ = false;
   const bool restored = restoreGroups();
+  tellPinsLostAtLastQuit();
+  // What needs a whole read runs after the start, never before the hot keys.
+  if (!diskUntouched()) startRestoreChecks(parkedPinsWaiting_);
+  parkedPinsWaiting_ = false;
+  return restored;
+}
+
+void PinGroupPersistence::tellPinsLostAtLastQuit() {
   if (lostAtLastQuit_ > 0) {
     platform::logRaw(QStringLiteral("[Vexmora] %1 pins could not be kept at the last quit").arg(lostAtLastQuit_).toStdString());
     lostAtLastQuit_ = 0;
@@ -84,7 +96,106 @@ bool PinGroupPersistence::restorePersistedPinGroups() {
         PinStore::shared().hooks().showFeedback(notice);
     }
   }
-  return restored;
+}
+
+std::optional<PinRestoreItem> PinGroupPersistence::restoreItemOfRecord(const QString& folder, const QVariantMap& d,
+                                                                      RestorePlacement& placement, int& damaged) {
+  const QVariant imageValue = d.value(QStringLiteral("image"));
+  // Without a name there are no files to bring back, and none is deleted for it.
+  if (imageValue.typeId() != QMetaType::QString || !isBarePinFileName(imageValue.toString())) return std::nullopt;
+  const QStringList& groups = placement.groups;
+  const std::vector<PinRect>& monitors = placement.monitors;
+  const double scale = placement.scale;
+  const QString defaultGroup = QString::fromUtf8(kDefaultPinGroupName);
+  PinRestoreItem item;
+  item.image = imageValue.toString();
+  // A group that is gone or no name at all: the default group, where the pin can be seen.
+  const QVariant groupValue = d.value(QStringLiteral("group"));
+  item.group = groupValue.typeId() == QMetaType::QString && groups.contains(groupValue.toString())
+                   ? groupValue.toString()
+                   : defaultGroup;
+
+  const QVariant sourceValue = d.value(QStringLiteral("editableSource"));
+  const QVariant stateValue = d.value(QStringLiteral("editableState"));
+  if (sourceValue.typeId() == QMetaType::QString && stateValue.typeId() == QMetaType::QString &&
+      isBarePinFileName(sourceValue.toString()) && isBarePinFileName(stateValue.toString())) {
+    item.editableSource = sourceValue.toString();
+    item.editableState = stateValue.toString();
+    item.editorWidth = finitePinValue(number(d, "editorWidth"), 0);
+    item.editorHeight = finitePinValue(number(d, "editorHeight"), 0);
+    const QVariant modeValue = d.value(QStringLiteral("editableCaptureMode"));
+    item.editableCaptureMode = platform::plistIsInteger(modeValue) ? modeValue.toLongLong() : -1;
+    const auto horizontal = platform::plistNumber(d.value(QStringLiteral("horizontalLongCapture")));
+    item.horizontalLongCapture = horizontal && *horizontal != 0;
+  }
+  // Only read through, not decoded: the pixels load when the group is shown.
+  auto picture = wholePictureSize(folder, item.image);
+  if (!picture) {
+    // Made again from its source with its document drawn over it.
+    const bool pictureThere = QFileInfo::exists(folder + QLatin1Char('/') + item.image);
+    if (remakePictureFromSource(folder, item.image, item.editableSource, item.editableState, item.editorWidth)) {
+      picture = wholePictureSize(folder, item.image);
+      if (pictureThere) ++damaged;
+    }
+  }
+  if (!picture) {
+    // The picture cannot be shown: nothing of the pin is deleted, what is
+    // there goes aside and the user hears of it.
+    bool keptAny = keepFileAside(folder, item.image);
+    if (!item.editableSource.isEmpty()) {
+      keptAny = keepFileAside(folder, item.editableSource) || keptAny;
+      keptAny = keepFileAside(folder, item.editableState) || keptAny;
+    }
+    if (keptAny) ++damaged;
+    return std::nullopt;
+  }
+  item.pixelSize = *picture;
+  if (!item.editableSource.isEmpty() && !editableFilesWhole(folder, item.editableSource, item.editableState)) {
+    // The picture is whole: the pin comes back as a plain picture, its
+    // editable files kept aside.
+    bool keptAny = keepFileAside(folder, item.editableSource);
+    keptAny = keepFileAside(folder, item.editableState) || keptAny;
+    if (keptAny) ++damaged;
+    item.editableSource.clear();
+    item.editableState.clear();
+  }
+  const PinRect stored{number(d, "x"), number(d, "y"), number(d, "width"), number(d, "height")};
+  // Numbers out of range never put a pin where nobody sees it, and a size
+  // no pin has gives the picture's own.
+  item.frame = restoredPinFrame(stored, {item.pixelSize.width() / scale, item.pixelSize.height() / scale}, monitors,
+                              &placement.centred);
+
+  const QVariant contentValue = d.value(QStringLiteral("content"));
+  if (contentValue.typeId() == QMetaType::QByteArray) item.content = contentValue.toByteArray();
+  const QVariant composition = d.value(QStringLiteral("composition"));
+  if (composition.typeId() == QMetaType::QString) item.composition = composition.toString();
+  const QVariant revision = d.value(QStringLiteral("revision"));
+  item.revision = platform::plistIsInteger(revision) && revision.toULongLong() != 0 ? revision.toULongLong() : 1;
+  item.rotation = std::fmod(finitePinValue(number(d, "rotation"), 0), 360.0);
+  item.mirrored = number(d, "mirrored") != 0;
+  item.alpha = std::clamp(finitePinValue(number(d, "alpha"), 1.0), 0.1, 1.0);
+  const PinRect shown = pinContentRectForFrame(item.frame);
+  item.cornerRadius =
+      std::clamp(finitePinValue(number(d, "cornerRadius"), 0), 0.0, std::min(shown.width, shown.height) / 2);
+  return item;
+}
+
+bool PinGroupPersistence::restoreItem(const QString& folder, const PinRestoreItem& item, int& damaged) {
+  bool editableKept = false;
+  PinWindow* pin = restorePin(folder, item, &editableKept);
+  if (!pin) return false;
+  claimFilesOf(item);
+  if (!item.editableSource.isEmpty() && !editableKept) {
+    // The document could not be attached: its files stay, aside.
+    bool keptAny = keepFileAside(folder, item.editableSource);
+    keptAny = keepFileAside(folder, item.editableState) || keptAny;
+    if (keptAny) ++damaged;
+  }
+  // Whether the state reads is learnt off the main thread, after the start.
+  const auto& artifact = pin->captureArtifact();
+  if (editableKept && artifact && artifact->editableState())
+    statesToCheck_.push_back({pin->identifier(), *artifact->editableState()});
+  return true;
 }
 
 bool PinGroupPersistence::restoreGroups() {
@@ -132,97 +243,14 @@ bool PinGroupPersistence::restoreGroups() {
   }
   store.currentPinGroupHidden = true;
   store.restoringPinGroups = true;
-  const QStringList groups = store.pinGroupNames();
-  const std::vector<PinRect> monitors = monitorVisibleFrames();
-  const double scale = primaryBackingScale();
-  const QString defaultGroup = QString::fromUtf8(kDefaultPinGroupName);
+  RestorePlacement placement{store.pinGroupNames(), monitorVisibleFrames(), primaryBackingScale(), centredSoFar_};
   int damaged = 0;
   for (const QVariant& entry : parsed->pins) {
     if (entry.typeId() != QMetaType::QVariantMap) continue;
-    const QVariantMap d = entry.toMap();
-    const QVariant imageValue = d.value(QStringLiteral("image"));
-    // Without a name there are no files to bring back, and none is deleted for it.
-    if (imageValue.typeId() != QMetaType::QString || !isBarePinFileName(imageValue.toString())) continue;
-    PinRestoreItem item;
-    item.image = imageValue.toString();
-    // A group that is gone or no name at all: the default group, where the pin can be seen.
-    const QVariant groupValue = d.value(QStringLiteral("group"));
-    item.group = groupValue.typeId() == QMetaType::QString && groups.contains(groupValue.toString())
-                     ? groupValue.toString()
-                     : defaultGroup;
-
-    const QVariant sourceValue = d.value(QStringLiteral("editableSource"));
-    const QVariant stateValue = d.value(QStringLiteral("editableState"));
-    if (sourceValue.typeId() == QMetaType::QString && stateValue.typeId() == QMetaType::QString &&
-        isBarePinFileName(sourceValue.toString()) && isBarePinFileName(stateValue.toString())) {
-      item.editableSource = sourceValue.toString();
-      item.editableState = stateValue.toString();
-      item.editorWidth = finitePinValue(number(d, "editorWidth"), 0);
-      item.editorHeight = finitePinValue(number(d, "editorHeight"), 0);
-      const QVariant modeValue = d.value(QStringLiteral("editableCaptureMode"));
-      item.editableCaptureMode = platform::plistIsInteger(modeValue) ? modeValue.toLongLong() : -1;
-      const auto horizontal = platform::plistNumber(d.value(QStringLiteral("horizontalLongCapture")));
-      item.horizontalLongCapture = horizontal && *horizontal != 0;
-    }
-    // Only read through, not decoded: the pixels load when the group is shown.
-    auto picture = wholePictureSize(folder, item.image);
-    if (!picture) {
-      // Made again from its source with its document drawn over it.
-      const bool pictureThere = QFileInfo::exists(folder + QLatin1Char('/') + item.image);
-      if (remakePictureFromSource(folder, item.image, item.editableSource, item.editableState, item.editorWidth)) {
-        picture = wholePictureSize(folder, item.image);
-        if (pictureThere) ++damaged;
-      }
-    }
-    if (!picture) {
-      // The picture cannot be shown: nothing of the pin is deleted, what is
-      // there goes aside and the user hears of it.
-      bool keptAny = keepFileAside(folder, item.image);
-      if (!item.editableSource.isEmpty()) {
-        keptAny = keepFileAside(folder, item.editableSource) || keptAny;
-        keptAny = keepFileAside(folder, item.editableState) || keptAny;
-      }
-      if (keptAny) ++damaged;
-      continue;
-    }
-    item.pixelSize = *picture;
-    if (!item.editableSource.isEmpty() && !editableFilesWhole(folder, item.editableSource, item.editableState)) {
-      // The picture is whole: the pin comes back as a plain picture, its
-      // editable files kept aside.
-      bool keptAny = keepFileAside(folder, item.editableSource);
-      keptAny = keepFileAside(folder, item.editableState) || keptAny;
-      if (keptAny) ++damaged;
-      item.editableSource.clear();
-      item.editableState.clear();
-    }
-    const PinRect stored{number(d, "x"), number(d, "y"), number(d, "width"), number(d, "height")};
-    // Numbers out of range never put a pin where nobody sees it, and a size
-    // no pin has gives the picture's own.
-    item.frame = restoredPinFrame(stored, {item.pixelSize.width() / scale, item.pixelSize.height() / scale}, monitors);
-
-    const QVariant contentValue = d.value(QStringLiteral("content"));
-    if (contentValue.typeId() == QMetaType::QByteArray) item.content = contentValue.toByteArray();
-    const QVariant composition = d.value(QStringLiteral("composition"));
-    if (composition.typeId() == QMetaType::QString) item.composition = composition.toString();
-    const QVariant revision = d.value(QStringLiteral("revision"));
-    item.revision = platform::plistIsInteger(revision) && revision.toULongLong() != 0 ? revision.toULongLong() : 1;
-    item.rotation = std::fmod(finitePinValue(number(d, "rotation"), 0), 360.0);
-    item.mirrored = number(d, "mirrored") != 0;
-    item.alpha = std::clamp(finitePinValue(number(d, "alpha"), 1.0), 0.1, 1.0);
-    const PinRect shown = pinContentRectForFrame(item.frame);
-    item.cornerRadius =
-        std::clamp(finitePinValue(number(d, "cornerRadius"), 0), 0.0, std::min(shown.width, shown.height) / 2);
-    bool editableKept = false;
-    if (restorePin(folder, item, &editableKept)) {
-      claimFilesOf(item);
-      if (!item.editableSource.isEmpty() && !editableKept) {
-        // The document could not be attached: its files stay, aside.
-        bool keptAny = keepFileAside(folder, item.editableSource);
-        keptAny = keepFileAside(folder, item.editableState) || keptAny;
-        if (keptAny) ++damaged;
-      }
-    }
+    if (const auto item = restoreItemOfRecord(folder, entry.toMap(), placement, damaged))
+      restoreItem(folder, *item, damaged);
   }
+  centredSoFar_ = placement.centred;
   tellDamagedFiles(damaged);
   finishRestore();
   return true;

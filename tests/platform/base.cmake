@@ -69,3 +69,7 @@ vex_test(platform_available_memory_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/available_memory_test.cpp
   LIBS vex_platform_base
 )
+vex_test(platform_png_wholeness_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_wholeness_test.cpp
+  LIBS vex_platform_base Qt6::Gui
+)
