@@ -72,12 +72,19 @@ void PinGroupPersistence::startRestoreChecks(bool parkedPins) {
   if (folder.isEmpty() || (!parkedPins && statesToCheck_.empty())) return;
   restoreChecksRunning_ = true;
   const QStringList spools = parkedPins ? pinQuitSpoolFolders() : QStringList();
-  std::thread([folder, spools, states = std::move(statesToCheck_), generation = restoreGeneration_] {
+  platform::SerialQueue* writer = writer_.get();
+  std::thread([folder, spools, writer, states = std::move(statesToCheck_), generation = restoreGeneration_] {
     PinRestoreChecks found;
     found.generation = generation;
     waitAtTestGate();
-    for (const QString& spool : spools) {
-      for (const QString& path : parkedPinsPaths(spool)) writeParkedRecord(folder, spool, path, found);
+    // On the writer, between its manifests: a clean-up never meets a
+    // temporary of these writes.
+    if (!spools.isEmpty()) {
+      writer->sync([&] {
+        for (const QString& spool : spools) {
+          for (const QString& path : parkedPinsPaths(spool)) writeParkedRecord(folder, spool, path, found);
+        }
+      });
     }
     for (const auto& [identifier, state] : states) {
       if (!editableStateReads(state)) found.unreadableStates << identifier;
