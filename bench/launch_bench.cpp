@@ -4,16 +4,23 @@
 // host: it is asked on a worker from the start) and until the first-launch
 // settings window is on the screen. Run it on a display of its own, with no
 // other program's windows:
-//   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--program=PATH]
+//   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--pins=N] [--program=PATH]
 // --busy runs one busy loop per core beside it, as a parallel build does.
+// --pins=N starts each round with N pins of a busy full-screen picture, each
+// with its editable source and state, in the new user's pin folder (as the
+// last quit left them).
 // Once the window is shown and the program has gone idle (no processor time
 // spent for half a second), it also reports the processor time the launch
 // took (user and system) and the resident set size.
 #include "bench_support.h"
 
+#include "platform/data/property_list.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QDir>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -47,6 +54,8 @@ class Screen {
   }
   ~Screen() { xcb_disconnect(c_); }
   bool connected() const { return !xcb_connection_has_error(c_) && key_; }
+  int width() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->width_in_pixels; }
+  int height() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->height_in_pixels; }
 
   // Another client holds the capture hot key (Super+Shift+A): our grab is refused.
   bool hotKeyGrabbed() {
@@ -118,6 +127,71 @@ double processorMillisecondsOnceIdle(qint64 pid) {
   return last;
 }
 
+// `count` pins of a busy picture of the screen's size, each with its
+// editable source and state, written once into `folder`.
+bool writePinTemplate(const QString& folder, int count, int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    // Windows, text and gradients: runs of colour with noise in them.
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int block = ((x / 37) * 7 + (y / 23) * 13) & 255;
+      row[x] = (seed >> 28) < 5 ? qRgb(seed >> 8 & 255, seed >> 16 & 255, seed >> 24 & 255)
+                                : qRgb(block, (block * 3 + y) & 255, (x + block) & 255);
+    }
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!QDir().mkpath(folder) || !picture.save(&buffer, "PNG")) return false;
+  const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+    QFile file(folder + QLatin1Char('/') + name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  QVariantList records;
+  for (int i = 0; i < count; ++i) {
+    const QString base = QStringLiteral("%1.1").arg(i + 1, 32, 16, QLatin1Char('0'));
+    if (!write(base + QStringLiteral(".png"), png) || !write(base + QStringLiteral(".source.png"), png) ||
+        !write(base + QStringLiteral(".edit"), QByteArray()))
+      return false;
+    records.append(QVariantMap{{QStringLiteral("image"), base + QStringLiteral(".png")},
+                               {QStringLiteral("group"), QStringLiteral("默认组")},
+                               {QStringLiteral("revision"), qint64(1)},
+                               {QStringLiteral("x"), 10.0 * i},
+                               {QStringLiteral("y"), 10.0 * i},
+                               {QStringLiteral("width"), width / 2.0},
+                               {QStringLiteral("height"), height / 2.0},
+                               {QStringLiteral("alpha"), 1.0},
+                               {QStringLiteral("editableSource"), base + QStringLiteral(".source.png")},
+                               {QStringLiteral("editableState"), base + QStringLiteral(".edit")},
+                               {QStringLiteral("editorWidth"), double(width)},
+                               {QStringLiteral("editorHeight"), double(height)},
+                               {QStringLiteral("editableCaptureMode"), qint64(0)}});
+  }
+  const auto manifest = vex::platform::writeBinaryPropertyList(QVariantMap{
+      {QStringLiteral("schema"), qint64(1)},
+      {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("默认组")}}}},
+      {QStringLiteral("currentGroup"), QStringLiteral("默认组")},
+      {QStringLiteral("pins"), records}});
+  return manifest && write(QStringLiteral("manifest.plist"), *manifest);
+}
+
+// The template's files in a round's pin folder: the pictures linked (the
+// program never writes over a picture), the manifest copied.
+bool placePins(const QString& from, const QString& to) {
+  if (!QDir().mkpath(to)) return false;
+  for (const QString& name : QDir(from).entryList(QDir::Files)) {
+    const QString source = from + QLatin1Char('/') + name, target = to + QLatin1Char('/') + name;
+    const bool ok = name == QLatin1String("manifest.plist")
+                        ? QFile::copy(source, target)
+                        : ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) return false;
+  }
+  return true;
+}
+
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
@@ -128,23 +202,31 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int rounds = 5;
+  int pins = 0;
   bool busy = false;
   QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/vexmora");
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     if (arg == QLatin1String("--busy")) {
       busy = true;
+    } else if (arg.startsWith(QLatin1String("--pins="))) {
+      pins = arg.mid(7).toInt();
     } else if (arg.startsWith(QLatin1String("--program="))) {
       program = QDir(arg.mid(10)).absolutePath();
     } else if (arg.toInt() > 0) {
       rounds = arg.toInt();
     } else {
-      std::fprintf(stderr, "usage: launch_bench [ROUNDS] [--busy] [--program=PATH]\n");
+      std::fprintf(stderr, "usage: launch_bench [ROUNDS] [--busy] [--pins=N] [--program=PATH]\n");
       return 2;
     }
   }
   Screen screen;
   if (!screen.connected()) return 1;
+  QTemporaryDir pinTemplate;
+  if (pins > 0 && !writePinTemplate(pinTemplate.path(), pins, screen.width(), screen.height())) {
+    std::fprintf(stderr, "launch_bench: the pins could not be written\n");
+    return 1;
+  }
   std::unique_ptr<vex::bench::EveryCoreBusy> spinning;
   if (busy) spinning = std::make_unique<vex::bench::EveryCoreBusy>();
   double load[3] = {0, 0, 0};
@@ -154,6 +236,10 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     QTemporaryDir home;
     const QProcessEnvironment env = vex::bench::newUserEnvironment(home.path());
+    if (pins > 0 && !placePins(pinTemplate.path(), env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups"))) {
+      std::fprintf(stderr, "launch_bench: the pins could not be placed\n");
+      return 1;
+    }
     QProcess resident;
     resident.setProcessEnvironment(env);
     resident.setWorkingDirectory(home.path());
@@ -187,9 +273,9 @@ int main(int argc, char** argv) {
     settings.push_back(shown);
   }
   getloadavg(load, 3);
-  std::printf("launch (first launch, new user) until the tray and hot keys / the first-launch settings window (%d rounds, %s, load average %.1f-%.1f): "
+  std::printf("launch (first launch, new user, %d pins) until the tray and hot keys / the first-launch settings window (%d rounds, %s, load average %.1f-%.1f): "
               "median %.0f / %.0f ms, max %.0f / %.0f ms (goal %s)\n",
-              rounds, busy ? "every core busy" : "no busy loops", loadBefore, load[0], percentile(hotKeys, 0.5),
+              pins, rounds, busy ? "every core busy" : "no busy loops", loadBefore, load[0], percentile(hotKeys, 0.5),
               percentile(settings, 0.5), *std::max_element(hotKeys.begin(), hotKeys.end()),
               *std::max_element(settings.begin(), settings.end()), busy ? "3 s / 5 s" : "1 s / 3 s");
   std::printf("processor time of the launch once idle: median %.0f ms, max %.0f ms; resident set: median %.0f MB\n",

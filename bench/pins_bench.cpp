@@ -1,7 +1,10 @@
 // Pin timings, run by hand under a display (scripts/with-display):
 //   1. a 3840x2160 capture pinned until the pin is on screen (and until its
 //      smooth copy at the shown size replaced the first, fast drawing);
-//   2. 100 pins restored after a restart (hidden, pixels not loaded);
+//   2. 100 pins restored after a restart (hidden, pixels not loaded), and 20
+//      full-screen pins with their editable sources: until the restore
+//      returns (the start goes on from there) and until the checks it leaves
+//      for after the start have come back;
 //   3. one zoom animation frame of a 1920x1080 pin (the animation's step and
 //      its paint), and for comparison a frame applied by resizing the window.
 // Prints medians in milliseconds; never fails on time.
@@ -10,6 +13,8 @@
 #include "pins/pin_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -89,23 +94,38 @@ int main(int argc, char** argv) {
   std::printf("  of which created / ordered front: median %.1f / %.1f ms\n", median(created), median(ordered));
   std::printf("  until its smooth copy is drawn: median %.1f ms\n", median(smooth));
 
-  // 100 pins on disk, then a restart.
-  const QImage small = noise(400, 300);
-  PinStore::shared().pinGroupsShutDown = false;
-  for (int i = 0; i < 100; ++i) PinWindow::initWithImage(small, {double(20 + i * 5), 100, 400, 300});
-  PinGroupPersistence::shared().shutdownPinGroups();
-  closeAll();
-  std::vector<double> restored;
-  for (int run = 0; run < 5; ++run) {
+  // Pins on disk, then restarts: the restore, and the restore with the checks it leaves behind.
+  const auto restarts = [&](const char* what, const QImage& picture, int count, bool editable) {
     PinStore::shared().pinGroupsShutDown = false;
-    QElapsedTimer t;
-    t.start();
-    PinGroupPersistence::shared().restorePersistedPinGroups();
-    restored.push_back(double(t.nsecsElapsed()) / 1e6);
+    for (int i = 0; i < count; ++i) {
+      PinWindow* made = PinWindow::initWithImage(picture, {double(20 + i * 5), 100, 400, 300});
+      // An editable source as a capture leaves one: the picture again.
+      if (made && editable)
+        made->captureArtifact()->configureEditableSourceImage(picture, QByteArray(), QSizeF(picture.size()), 0, false);
+    }
     PinGroupPersistence::shared().shutdownPinGroups();
     closeAll();
-  }
-  std::printf("100 pins restored: median %.1f ms (goal < 1000 ms)\n", median(restored));
+    std::vector<double> restored, checked;
+    for (int run = 0; run < 5; ++run) {
+      PinStore::shared().pinGroupsShutDown = false;
+      QElapsedTimer t;
+      t.start();
+      PinGroupPersistence::shared().restorePersistedPinGroups();
+      restored.push_back(double(t.nsecsElapsed()) / 1e6);
+      while (PinGroupPersistence::shared().restoreChecksRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      checked.push_back(double(t.nsecsElapsed()) / 1e6);
+      PinGroupPersistence::shared().shutdownPinGroups();
+      closeAll();
+    }
+    std::printf("%s restored: median %.1f ms, with the checks after the start %.1f ms (goal < 1000 ms)\n", what,
+                median(restored), median(checked));
+    // The next case starts from an empty folder.
+    for (const QString& name : QDir(PinGroupPersistence::shared().pinGroupDirectory()).entryList(QDir::Files))
+      QFile::remove(PinGroupPersistence::shared().pinGroupDirectory() + QLatin1Char('/') + name);
+  };
+  restarts("100 pins of 400x300", noise(400, 300), 100, false);
+  restarts("20 pins of 1920x1080 with their editable sources", noise(1920, 1080), 20, true);
 
   PinStore::shared().pinGroupsShutDown = false;
   PinWindow* pin = PinWindow::initWithImage(noise(1920, 1080), {0, 0, 1920, 1080});

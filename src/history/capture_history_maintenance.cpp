@@ -98,12 +98,10 @@ QImage decodePicture(const HistoryFolder& folder, const std::string& name) {
 }
 
 // A listed entry's picture that may be cut short or emptied, judged by its
-// last bytes alone (a full decode of every picture would cost too much).
+// first and last bytes alone (a full decode of every picture would cost too much).
 bool listedPictureMayBeDamaged(const HistoryFolder& folder, const std::string& name) {
-  uint64_t size = 0;
-  const auto tail = folder.readTail(name, kPngTailBytes, &size);
-  if (!tail) return false;  // unreadable now: nothing to judge by
-  return !pngTailLooksWhole(std::string_view(tail->constData(), size_t(tail->size())), size);
+  const auto whole = folder.pngLooksWhole(name);
+  return whole && !*whole;  // unreadable now: nothing to judge by
 }
 
 // Moves every file of the set aside under a name no clean-up or clearing

@@ -24,13 +24,6 @@ HistorySetRepair decideHistorySetRepair(const HistorySetCondition& c) {
   return HistorySetRepair::SetAside;
 }
 
-bool pngTailLooksWhole(std::string_view tail, uint64_t size) {
-  // Signature (8) + IHDR chunk (25) + IDAT chunk (at least 12) + IEND chunk (12).
-  static constexpr std::string_view kIend("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
-  if (size < 8 + 25 + 12 + kIend.size() || tail.size() < kIend.size()) return false;
-  return tail.substr(tail.size() - kIend.size()) == kIend;
-}
-
 namespace {
 
 double numberIn(const QVariantMap& map, const char* key) {

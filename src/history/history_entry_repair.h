@@ -32,13 +32,6 @@ enum class HistorySetRepair {
 
 HistorySetRepair decideHistorySetRepair(const HistorySetCondition& condition);
 
-// Whether a PNG file of `size` bytes whose last bytes are `tail` can be
-// whole: it ends with the IEND chunk and holds at least a signature and a
-// header. A picture cut short or emptied fails; a whole one may still not
-// decode (the full check decodes it).
-bool pngTailLooksWhole(std::string_view tail, uint64_t size);
-inline constexpr size_t kPngTailBytes = 12;
-
 // The entry's picture made again from its editable source: the source with
 // the annotations and watermark of the edit file drawn over it, as the
 // capture drew them; the source alone where the edit file is missing, cannot

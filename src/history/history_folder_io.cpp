@@ -1,6 +1,7 @@
 #include "history/history_folder_io.h"
 
 #include "history/content/pin_content.h"
+#include "platform/base/png_wholeness.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -114,28 +115,15 @@ std::optional<HistoryFolder::Listing> HistoryFolder::list(bool includeHidden, in
   return listing;
 }
 
-std::optional<QByteArray> HistoryFolder::readTail(const std::string& name, size_t count, uint64_t* fileSize) const {
+std::optional<bool> HistoryFolder::pngLooksWhole(const std::string& name) const {
   const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const off_t size = std::max<off_t>(st.st_size, 0);
-  if (fileSize) *fileSize = uint64_t(size);
-  const off_t start = size > off_t(count) ? size - off_t(count) : 0;
-  QByteArray data(static_cast<qsizetype>(size - start), Qt::Uninitialized);
-  qsizetype got = 0;
-  while (got < data.size()) {
-    const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), start + got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += n;
-  }
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool whole = regular && platform::pngFileLooksWhole(fd).has_value();
   ::close(fd);
-  data.truncate(got);
-  return data;
+  if (!regular) return std::nullopt;
+  return whole;
 }
 
 std::optional<QByteArray> HistoryFolder::readBounded(const std::string& name, size_t limit,

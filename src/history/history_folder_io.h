@@ -55,10 +55,10 @@ class HistoryFolder {
   std::optional<QByteArray> readBounded(const std::string& name, size_t limit,
                                         bool* missing = nullptr, bool knownRegular = false) const;
 
-  // The last `count` bytes of a regular file (fewer when it is shorter) and
-  // its size, read without following a link or blocking; none when it cannot
-  // be read.
-  std::optional<QByteArray> readTail(const std::string& name, size_t count, uint64_t* size) const;
+  // Whether a regular file can be a whole PNG picture (platform's
+  // pngFileLooksWhole: its first and last bytes only), read without
+  // following a link or blocking; none when it cannot be read.
+  std::optional<bool> pngLooksWhole(const std::string& name) const;
 
   bool isRegularFile(const std::string& name) const;
   bool exists(const std::string& name) const;

@@ -11,11 +11,15 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace vex::platform {
 class SerialQueue;
@@ -25,6 +29,7 @@ namespace vex::pins {
 
 class PinWindow;
 struct PinRestoreItem;
+struct PinRestoreChecks;
 
 class PinGroupPersistence {
  public:
@@ -45,10 +50,15 @@ class PinGroupPersistence {
   // The last write, then no more; what the folder did not take (a full or
   // read-only disk) is parked for the next start.
   void shutdownPinGroups();
-  // At start, before the groups are restored and before the history finishes
-  // its parked entries: the pins the last quit parked go into the folder and
-  // the manifest. What cannot be written yet stays parked.
+  // At start, before the groups are restored: takes the count of pins the
+  // last quit lost. The pins it parked go into the folder after the restore,
+  // off the main thread, and come back when written; what cannot be written
+  // yet stays parked.
   void finishParkedPins();
+  // True while the checks a restore leaves for after the start run (the
+  // parked pins written, each editable state read through); a start never
+  // waits for them, and what they find is restored on the main thread.
+  bool restoreChecksRunning() const { return restoreChecksRunning_; }
   bool releasePresentationResources(PinWindow* pin);
   bool restorePresentationResources(PinWindow* pin);
   void waitForPendingWrites();
@@ -76,6 +86,25 @@ class PinGroupPersistence {
   // every pin whose files are whole comes back into the default group.
   // Answers how many came back.
   int recoverPinsOfUnreadableManifest(const QString& folder);
+
+  // Where the restored pins go: groups, monitors, and how many pins without
+  // a usable place went to a monitor's middle so far (each further one is
+  // offset, so that none hides another).
+  struct RestorePlacement {
+    QStringList groups;
+    std::vector<PinRect> monitors;
+    double scale = 1;
+    int centred = 0;
+  };
+  // The pin a manifest record describes, its files checked (cheaply: the
+  // first and last bytes of each picture) and mended or set aside; none when
+  // it cannot come back. `damaged` counts pins whose files went aside.
+  std::optional<PinRestoreItem> restoreItemOfRecord(const QString& folder, const QVariantMap& record,
+                                                    RestorePlacement& placement, int& damaged);
+  // Makes the dormant pin; its editable state is read through later.
+  bool restoreItem(const QString& folder, const PinRestoreItem& item, int& damaged);
+  void startRestoreChecks(bool parkedPins);
+  void finishRestoreChecks(const PinRestoreChecks& found);
 
   // The pins whose files `item` names are this run's: the clean-up may take
   // their files once superseded or closed.
@@ -105,11 +134,19 @@ class PinGroupPersistence {
   QSet<QString> claimedIdentifiers_;
   // The user heard of this start's damaged pin files or manifest.
   bool toldThisStart_ = false;
-  // Tells the user of the pins the last quit could not keep.
-  void tellPinsLostAtLastQuit();
-  // Parked records of the last quit that no longer read and could not even
-  // be noted, told with the note's count.
+  // Tells the user of the pins the last quit could not keep: with the note
+  // (once a start), or only what this start found since.
+  void tellPinsLostAtLastQuit(bool withNote);
+  // Pins of the last quit found lost in this start (parked records cut or
+  // unreadable), told with the note's count.
   int lostAtLastQuit_ = 0;
+  // The editable states restored, by pin identifier, for the checks to read through.
+  std::vector<std::pair<QString, QByteArray>> statesToCheck_;
+  bool parkedPinsWaiting_ = false;
+  bool restoreChecksRunning_ = false;
+  // Moves on with every restore: checks of an earlier one are dropped.
+  quint64 restoreGeneration_ = 0;
+  int centredSoFar_ = 0;
   // The manifest last handed to the writer, as the pins were: what a quit parks.
   PinManifest lastManifest_;
 };

@@ -21,37 +21,59 @@ namespace vex::pins {
 
 namespace {
 
-// The record's first bytes: ours, and of this layout.
-constexpr char kMagic[] = "VXPINQ1\n";
+// The record's first bytes: ours, and of this layout. The first layout
+// held every pin in one property list (a record cut short lost them all);
+// the second holds one frame per pin.
+constexpr char kMagicWhole[] = "VXPINQ1\n";
+constexpr char kMagic[] = "VXPINQ2\n";
 constexpr char kRecordSuffix[] = ".parked";
 constexpr char kLostNoteName[] = ".pins-lost-at-quit";
 
-const QString& defaultGroupName() {
-  static const QString name = QString::fromUtf8(kDefaultPinGroupName);
-  return name;
-}
-
 }  // namespace
 
-QByteArray encodeParkedPins(const ParkedPins& parked) {
-  QVariantList groups, pins;
-  for (const PinGroupRecord& g : parked.groups) {
-    groups.append(QVariantMap{{QStringLiteral("name"), g.name}, {QStringLiteral("lockSizes"), g.lockSizes}});
-  }
-  for (const ParkedPin& pin : parked.pins) {
-    QVariantMap files;
-    for (auto it = pin.files.begin(); it != pin.files.end(); ++it) files.insert(it.key(), it.value());
-    pins.append(QVariantMap{{QStringLiteral("record"), pin.record}, {QStringLiteral("files"), files}});
-  }
-  const auto list = platform::writeBinaryPropertyList(
-      QVariantMap{{QStringLiteral("groups"), groups}, {QStringLiteral("pins"), pins}});
-  if (!list) return {};
-  return QByteArray(kMagic) + *list;
+namespace {
+
+QVariantList groupVariants(const std::vector<PinGroupRecord>& groups) {
+  QVariantList out;
+  for (const PinGroupRecord& g : groups)
+    out.append(QVariantMap{{QStringLiteral("name"), g.name}, {QStringLiteral("lockSizes"), g.lockSizes}});
+  return out;
 }
 
-std::optional<ParkedPins> decodeParkedPins(const QByteArray& bytes) {
-  if (!bytes.startsWith(kMagic)) return std::nullopt;
-  const auto root = platform::readPropertyList(bytes.mid(qsizetype(std::strlen(kMagic))));
+QVariantMap pinVariant(const ParkedPin& pin) {
+  QVariantMap files;
+  for (auto it = pin.files.begin(); it != pin.files.end(); ++it) files.insert(it.key(), it.value());
+  return QVariantMap{{QStringLiteral("record"), pin.record}, {QStringLiteral("files"), files}};
+}
+
+std::optional<ParkedPin> parkedPinFrom(const QVariant& entry) {
+  if (entry.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  const QVariantMap pin = entry.toMap();
+  const QVariant record = pin.value(QStringLiteral("record"));
+  const QVariant files = pin.value(QStringLiteral("files"));
+  if (record.typeId() != QMetaType::QVariantMap || files.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  ParkedPin out;
+  out.record = record.toMap();
+  const QVariantMap named = files.toMap();
+  for (auto it = named.begin(); it != named.end(); ++it) {
+    if (it.value().typeId() != QMetaType::QByteArray || !isStoreOwnedPinFileName(it.key()) ||
+        it.key().startsWith(QLatin1Char('.')))
+      return std::nullopt;
+    out.files.insert(it.key(), it.value().toByteArray());
+  }
+  return out;
+}
+
+void appendFrame(QByteArray& out, const QByteArray& frame) {
+  const quint32 n = quint32(frame.size());
+  const char length[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+  out.append(length, 4);
+  out.append(frame);
+}
+
+// The records of the first layout: whole, or nothing.
+std::optional<ParkedPins> decodeWholeRecord(const QByteArray& bytes) {
+  const auto root = platform::readPropertyList(bytes.mid(qsizetype(std::strlen(kMagicWhole))));
   if (!root || root->typeId() != QMetaType::QVariantMap) return std::nullopt;
   const QVariantMap map = root->toMap();
   const QVariant groups = map.value(QStringLiteral("groups"));
@@ -60,56 +82,64 @@ std::optional<ParkedPins> decodeParkedPins(const QByteArray& bytes) {
   ParkedPins parked;
   parked.groups = pinGroupsFromVariants(groups.toList());
   for (const QVariant& entry : pins.toList()) {
-    if (entry.typeId() != QMetaType::QVariantMap) return std::nullopt;
-    const QVariantMap pin = entry.toMap();
-    const QVariant record = pin.value(QStringLiteral("record"));
-    const QVariant files = pin.value(QStringLiteral("files"));
-    if (record.typeId() != QMetaType::QVariantMap || files.typeId() != QMetaType::QVariantMap) return std::nullopt;
-    ParkedPin out;
-    out.record = record.toMap();
-    const QVariantMap named = files.toMap();
-    for (auto it = named.begin(); it != named.end(); ++it) {
-      if (it.value().typeId() != QMetaType::QByteArray || !isStoreOwnedPinFileName(it.key()) ||
-          it.key().startsWith(QLatin1Char('.')))
-        return std::nullopt;
-      out.files.insert(it.key(), it.value().toByteArray());
-    }
-    parked.pins.push_back(std::move(out));
+    auto pin = parkedPinFrom(entry);
+    if (!pin) return std::nullopt;
+    parked.pins.push_back(std::move(*pin));
   }
+  parked.expected = int(parked.pins.size());
   return parked;
 }
 
-QVariantMap manifestWithParkedPins(const std::optional<QVariantMap>& root, const ParkedPins& parked) {
-  QVariantMap out = root.value_or(QVariantMap{
-      {QStringLiteral("schema"), qint64(1)},
-      {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), defaultGroupName()},
-                                                          {QStringLiteral("lockSizes"), false}}}},
-      {QStringLiteral("currentGroup"), defaultGroupName()},
-      {QStringLiteral("compositions"), QVariantList{}},
-      {QStringLiteral("pins"), QVariantList{}}});
-  QVariantList groups = out.value(QStringLiteral("groups")).toList();
-  QStringList names;
-  for (const PinGroupRecord& g : normalizedPinGroups(pinGroupsFromVariants(groups))) names << g.name;
-  for (const PinGroupRecord& g : parked.groups) {
-    if (!isValidPinGroupName(g.name) || names.contains(g.name) || names.size() >= 32) continue;
-    names << g.name;
-    groups.append(QVariantMap{{QStringLiteral("name"), g.name}, {QStringLiteral("lockSizes"), g.lockSizes}});
-  }
-  out.insert(QStringLiteral("groups"), groups);
-  QVariantList pins = out.value(QStringLiteral("pins")).toList();
+}  // namespace
+
+QByteArray encodeParkedPins(const ParkedPins& parked) {
+  // One frame for the groups and the number of pins, then one per pin: a
+  // record cut while it was written keeps every pin before the cut.
+  const auto head = platform::writeBinaryPropertyList(QVariantMap{
+      {QStringLiteral("groups"), groupVariants(parked.groups)}, {QStringLiteral("count"), qint64(parked.pins.size())}});
+  if (!head) return {};
+  QByteArray out(kMagic);
+  appendFrame(out, *head);
   for (const ParkedPin& pin : parked.pins) {
-    const QVariant image = pin.record.value(QStringLiteral("image"));
-    auto same = std::find_if(pins.begin(), pins.end(), [&](const QVariant& entry) {
-      return entry.typeId() == QMetaType::QVariantMap && entry.toMap().value(QStringLiteral("image")) == image;
-    });
-    if (same != pins.end()) {
-      *same = pin.record;
-    } else {
-      pins.append(pin.record);
-    }
+    const auto frame = platform::writeBinaryPropertyList(pinVariant(pin));
+    if (!frame) return {};
+    appendFrame(out, *frame);
   }
-  out.insert(QStringLiteral("pins"), pins);
   return out;
+}
+
+std::optional<ParkedPins> decodeParkedPins(const QByteArray& bytes) {
+  if (bytes.startsWith(kMagicWhole)) return decodeWholeRecord(bytes);
+  if (!bytes.startsWith(kMagic)) return std::nullopt;
+  qsizetype at = qsizetype(std::strlen(kMagic));
+  // The next frame's bytes; none at the end or where the record was cut.
+  auto nextFrame = [&bytes, &at]() -> std::optional<QByteArray> {
+    if (bytes.size() - at < 4) return std::nullopt;
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    const quint32 length = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    if (qint64(length) > qint64(bytes.size() - at - 4)) return std::nullopt;
+    const QByteArray frame = bytes.mid(at + 4, qsizetype(length));
+    at += 4 + qsizetype(length);
+    return frame;
+  };
+  const auto head = nextFrame();
+  const auto headRoot = head ? platform::readPropertyList(*head) : std::nullopt;
+  if (!headRoot || headRoot->typeId() != QMetaType::QVariantMap) return std::nullopt;
+  const QVariantMap map = headRoot->toMap();
+  const QVariant groups = map.value(QStringLiteral("groups"));
+  const auto count = platform::plistNumber(map.value(QStringLiteral("count")));
+  if (groups.typeId() != QMetaType::QVariantList || !count || !(*count >= 0 && *count <= 1e6)) return std::nullopt;
+  ParkedPins parked;
+  parked.groups = pinGroupsFromVariants(groups.toList());
+  parked.expected = int(*count);
+  while (const auto frame = nextFrame()) {
+    // A frame that does not read costs its own pin only.
+    const auto root = platform::readPropertyList(*frame);
+    if (!root) continue;
+    if (auto pin = parkedPinFrom(*root)) parked.pins.push_back(std::move(*pin));
+  }
+  parked.expected = std::max(parked.expected, int(parked.pins.size()));
+  return parked;
 }
 
 QStringList pinQuitSpoolFolders() {

@@ -29,17 +29,17 @@ struct ParkedPins {
   // The groups as the quit left them, so that a pin's group comes back too.
   std::vector<PinGroupRecord> groups;
   std::vector<ParkedPin> pins;
+  // How many pins the quit parked: more than `pins` holds when the record
+  // was cut short (the machine stopped while it was written).
+  int expected = 0;
 };
 
 QByteArray encodeParkedPins(const ParkedPins& parked);
-// None unless the bytes are one whole record of ours.
+// The pins of a record of ours that read whole (each pin stands alone, so a
+// record cut short keeps every pin before the cut); none when the bytes are
+// not ours or not even the record's head reads. Records of the first layout
+// read whole or not at all.
 std::optional<ParkedPins> decodeParkedPins(const QByteArray& bytes);
-
-// The manifest's root with the parked pins in it: their groups added where
-// missing (after the others, within the limit of groups), a record naming the
-// same picture replaced, any other appended. `root` is the manifest read from
-// the folder, none when there is none yet.
-QVariantMap manifestWithParkedPins(const std::optional<QVariantMap>& root, const ParkedPins& parked);
 
 // Where records go, the first that can take them first: beside the user's
 // data, else the cache folder (the data disk may be what is full).

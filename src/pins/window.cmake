@@ -16,9 +16,15 @@ vex_library(vex_pins_window
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_alignment.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_store_automation.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_group_persistence.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_group_files.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_group_cleanup.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_file_repair.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_group_restore.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_group_parking.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_restore_checks.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_quit_spool.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_write_notice.cpp
-  LIBS vex_platform_image_decoding vex_pins_outline vex_pins_manifest vex_pins_text_selection vex_pins_layout_model vex_pins_geometry vex_history_content vex_history vex_capture_artifact vex_platform_backend vex_platform_coordinates
+  LIBS vex_platform_image_decoding vex_annotation_state vex_pins_outline vex_pins_manifest vex_pins_text_selection vex_pins_layout_model vex_pins_geometry vex_history_content vex_history vex_capture_artifact vex_platform_backend vex_platform_coordinates
        vex_platform_base vex_platform_plist vex_app_text vex_capture_output vex_capture_output_panel vex_ocr_pin vex_platform_file_manager vex_platform_window_stacking vex_capture_hdr Qt6::Widgets
 )
 # The outline a shaped pin's window keeps without a compositor.

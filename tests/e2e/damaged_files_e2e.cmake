@@ -16,3 +16,12 @@ vex_test(e2e_pin_files_kept_test
   ENV display
   TIMEOUT 1200
 )
+# A start with many large pins answers its hot key while the pins' files are
+# still checked, and tells what the checks find once they end, on the real
+# vexmora binary without a window manager and under openbox.
+vex_test(e2e_pin_start_checks_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_start_checks_e2e_test.cpp
+  LIBS vex_e2e_harness vex_platform_plist
+  ENV display
+  TIMEOUT 900
+)

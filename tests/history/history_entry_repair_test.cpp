@@ -71,28 +71,6 @@ QByteArray pngOf(const QImage& image) {
   return bytes;
 }
 
-TEST(HistorySetRepairDecision, APictureCutShortOrEmptiedIsToldByItsLastBytes) {
-  const QByteArray whole = pngOf(noiseImage(20, 10));
-  struct Case {
-    const char* name;
-    QByteArray bytes;
-    bool looksWhole;
-  };
-  const Case cases[] = {
-      {"whole", whole, true},
-      {"cut by one byte", whole.left(whole.size() - 1), false},
-      {"cut in half", whole.left(whole.size() / 2), false},
-      {"empty", QByteArray(), false},
-      {"nothing but an end chunk", whole.right(12), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QByteArray tail = c.bytes.right(qsizetype(kPngTailBytes));
-    EXPECT_EQ(pngTailLooksWhole(std::string_view(tail.constData(), size_t(tail.size())), uint64_t(c.bytes.size())),
-              c.looksWhole);
-  }
-}
-
 // An edit file as the history writes it, with one red frame over the
 // selection at (100, 100) of a 30 x 20 pt viewport.
 QByteArray editFileWithAFrame(double viewportWidth, double viewportHeight) {

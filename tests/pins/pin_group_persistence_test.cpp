@@ -18,6 +18,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -135,6 +136,22 @@ class PinGroupPersistenceTest : public ::testing::Test {
         return true;
     }
     return false;
+  }
+  // The checks a restore leaves for after the start have come back.
+  static bool checksEnd() {
+    QElapsedTimer timer;
+    timer.start();
+    while (PinGroupPersistence::shared().restoreChecksRunning() && timer.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return !PinGroupPersistence::shared().restoreChecksRunning();
+  }
+  // Starts again: the parked pins taken, the groups restored, the checks done.
+  void startAgain() {
+    PinGroupPersistence::shared().finishParkedPins();
+    EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+    ASSERT_TRUE(checksEnd());
+    // What they found written down (a record goes once the manifest names its pins).
+    PinGroupPersistence::shared().waitForPendingWrites();
   }
   static int mode(const QString& path) {
     struct stat info {};
@@ -725,15 +742,17 @@ TEST_F(PinGroupPersistenceTest, PinsAQuitCouldNotWriteAreParkedAndWrittenAtTheNe
   EXPECT_FALSE(files().contains(base + QStringLiteral(".png")));
 
   // Still no room: it stays parked.
-  PinGroupPersistence::shared().finishParkedPins();
+  ASSERT_NO_FATAL_FAILURE(startAgain());
+  EXPECT_TRUE(PinStore::shared().allPins().empty());
   EXPECT_EQ(QDir(spool).entryList({QStringLiteral("*.parked")}, QDir::Files), parked);
 
   PinGroupPersistence::shared().refuseWritesForTesting({});
-  PinGroupPersistence::shared().finishParkedPins();
-  EXPECT_TRUE(QDir(spool).entryList({QStringLiteral("*.parked")}, QDir::Files).isEmpty());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  ASSERT_NO_FATAL_FAILURE(startAgain());
   for (const char* extension : {".png", ".source.png", ".edit"})
     EXPECT_TRUE(files().contains(base + QLatin1String(extension))) << extension;
-  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  EXPECT_TRUE(QDir(spool).entryList({QStringLiteral("*.parked")}, QDir::Files).isEmpty());
+  EXPECT_EQ(manifest().value(QStringLiteral("pins")).toList().size(), 1);
   const auto restored = PinStore::shared().allPins();
   ASSERT_EQ(restored.size(), 1u);
   EXPECT_EQ(restored[0]->state().pinGroupName, QStringLiteral("工作"));
@@ -800,54 +819,179 @@ TEST_F(PinGroupPersistenceTest, PinsLostAtTheLastQuitAreToldUntilTheNoticeHasSho
   vex::app::setRecoveredWorkNoticeRoute({});
 }
 
-// A quit's record of parked pins reads back whole or not at all, and joins
-// the manifest: its groups added, a record of the same picture replaced.
-TEST(PinQuitSpool, ParkedPinsReadBackWholeAndJoinTheManifest) {
-  const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
-  const QString other = QStringLiteral("fedcba9876543210fedcba9876543210");
+// A record of two parked pins cut in the second one (the machine stopped
+// while the quit wrote it): the first pin comes back whole, and the user
+// hears that one could not be kept.
+TEST_F(PinGroupPersistenceTest, ACutParkedRecordBringsBackThePinsItHoldsWhole) {
+  PinGroupPersistence::shared().refuseWritesForTesting([](const QString&) { return true; });
+  PinWindow* first = PinWindow::initWithImage(gradientImage(70, 30), {250, 250, 70, 30});
+  PinWindow* second = PinWindow::initWithImage(gradientImage(50, 60), {450, 250, 50, 60});
+  ASSERT_TRUE(first && second);
+  const QString firstId = first->identifier(), secondId = second->identifier();
+  ASSERT_NO_FATAL_FAILURE(restart());
+  PinGroupPersistence::shared().refuseWritesForTesting({});
+  const QDir spool(home_.filePath(QStringLiteral("data/Vexmora/PinSpool")));
+  const QStringList parked = spool.entryList({QStringLiteral("*.parked")}, QDir::Files);
+  ASSERT_EQ(parked.size(), 1);
+  QFile record(spool.filePath(parked[0]));
+  ASSERT_TRUE(record.open(QIODevice::ReadWrite));
+  const QByteArray bytes = record.readAll();
+  const qsizetype firstAt = bytes.indexOf(firstId.toLatin1()), secondAt = bytes.indexOf(secondId.toLatin1());
+  ASSERT_TRUE(firstAt > 0 && secondAt > 0);
+  // Cut inside whichever pin the quit wrote last.
+  ASSERT_TRUE(record.resize(std::max(firstAt, secondAt) + 10));
+  record.close();
+  const QString whole = firstAt < secondAt ? firstId : secondId;
+
+  feedback_.clear();
+  ASSERT_NO_FATAL_FAILURE(startAgain());
+  const auto restored = PinStore::shared().allPins();
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0]->state().persistedImageName.section(QLatin1Char('.'), 0, 0), whole);
+  EXPECT_TRUE(restored[0]->captureArtifact()->hasEditableDocumentState());
+  EXPECT_EQ(feedback_, QStringList{QString::fromUtf8(kPinsLostAtQuitNotice)});
+  EXPECT_TRUE(spool.entryList({QStringLiteral("*.parked")}, QDir::Files).isEmpty());
+  EXPECT_EQ(manifest().value(QStringLiteral("pins")).toList().size(), 1);
+}
+
+// A state file that does not read (garbage where the document was): the pin
+// comes back as its picture, the editable files go aside, the user is told,
+// and the manifest no longer calls it editable. A whole state is kept.
+TEST_F(PinGroupPersistenceTest, AnEditableStateThatDoesNotReadGoesAsideAndThePinStaysAPicture) {
+  PinWindow* garbage = PinWindow::initWithImage(gradientImage(60, 40), {200, 200, 60, 40});
+  PinWindow* kept = PinWindow::initWithImage(gradientImage(50, 30), {400, 300, 50, 30});
+  ASSERT_TRUE(garbage && kept);
+  const QString base = garbage->identifier() + QStringLiteral(".1");
+  PinStore::shared().persistPinGroups();
+  ASSERT_NO_FATAL_FAILURE(restart());
+  ASSERT_TRUE(files().contains(base + QStringLiteral(".edit")));
+  const QByteArray junk(300, '\x5a');
+  ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".edit"), junk));
+
+  feedback_.clear();
+  ASSERT_NO_FATAL_FAILURE(startAgain());
+  const auto pins = PinStore::shared().allPins();
+  ASSERT_EQ(pins.size(), 2u);
+  EXPECT_FALSE(pins[0]->captureArtifact()->hasEditableDocumentState());
+  EXPECT_TRUE(pins[1]->captureArtifact()->hasEditableDocumentState());
+  EXPECT_EQ(readFile(pinFileKeptAsideName(base + QStringLiteral(".edit"))), junk);
+  EXPECT_TRUE(files().contains(pinFileKeptAsideName(base + QStringLiteral(".source.png"))));
+  EXPECT_EQ(feedback_, QStringList{QString::fromUtf8(kDamagedPinFilesNotice)});
+  const QVariantList records = manifest().value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(records.size(), 2);
+  EXPECT_FALSE(records[0].toMap().contains(QStringLiteral("editableState")));
+  EXPECT_TRUE(records[1].toMap().contains(QStringLiteral("editableState")));
+  // Shown and written again under its new name, no editable file goes with it.
+  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+  PinStore::shared().persistPinGroups();
+  const QString now = pins[0]->identifier() + QStringLiteral(".1");
+  EXPECT_TRUE(files().contains(now + QStringLiteral(".png")));
+  EXPECT_FALSE(files().contains(now + QStringLiteral(".edit")));
+}
+
+// Pins whose records hold no usable place come back in the monitor's middle,
+// each offset from the one before, so that none hides another.
+TEST_F(PinGroupPersistenceTest, PinsWithoutAUsablePlaceAreNotPutOnOneSpot) {
+  for (int i = 0; i < 4; ++i) ASSERT_NE(PinWindow::initWithImage(gradientImage(60, 40), {200, 200, 60, 40}), nullptr);
+  PinStore::shared().persistPinGroups();
+  ASSERT_NO_FATAL_FAILURE(restart());
+  QVariantMap root = manifest();
+  QVariantList records = root.value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(records.size(), 4);
+  const double nan = std::nan("");
+  const double far = -1e9;
+  for (qsizetype i = 0; i < records.size(); ++i) {
+    QVariantMap r = records[i].toMap();
+    r.insert(QStringLiteral("x"), i % 2 ? far : nan);  // not a number, or on no monitor
+    r.insert(QStringLiteral("y"), i % 2 ? far : nan);
+    records[i] = r;
+  }
+  root.insert(QStringLiteral("pins"), records);
+  const auto bytes = vex::platform::writeBinaryPropertyList(root);
+  ASSERT_TRUE(bytes.has_value());
+  ASSERT_NO_FATAL_FAILURE(writeFile(QStringLiteral("manifest.plist"), *bytes));
+
+  ASSERT_NO_FATAL_FAILURE(startAgain());
+  const auto pins = PinStore::shared().allPins();
+  ASSERT_EQ(pins.size(), 4u);
+  for (size_t i = 0; i < pins.size(); ++i) {
+    EXPECT_TRUE(wholeOnAMonitor(pins[i]->frame())) << i;
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(pins[i]->frame().x == pins[j]->frame().x && pins[i]->frame().y == pins[j]->frame().y)
+          << "pins " << j << " and " << i << " on one spot";
+  }
+}
+
+ParkedPin parkedPin(const QString& id, const char* group) {
+  ParkedPin pin;
+  pin.record = {{QStringLiteral("image"), id + QStringLiteral(".1.png")}, {QStringLiteral("group"), QString::fromUtf8(group)},
+                {QStringLiteral("mirrored"), true}};
+  pin.files.insert(id + QStringLiteral(".1.png"), QByteArray(3000, 'p'));
+  pin.files.insert(id + QStringLiteral(".1.edit"), QByteArray());
+  return pin;
+}
+
+// A quit's record of parked pins reads back pin by pin: one cut while it was
+// written (the machine stopped) keeps every pin before the cut and says how
+// many it held; a record of the first layout, all pins in one list, still reads.
+TEST(PinQuitSpool, ACutRecordKeepsThePinsBeforeTheCutAndCountsThem) {
+  const QString first = QStringLiteral("0123456789abcdef0123456789abcdef");
+  const QString second = QStringLiteral("fedcba9876543210fedcba9876543210");
   ParkedPins parked;
   parked.groups = {{QString::fromUtf8(kDefaultPinGroupName), false}, {QStringLiteral("工作"), true}};
-  ParkedPin pin;
-  pin.record = {{QStringLiteral("image"), id + QStringLiteral(".1.png")}, {QStringLiteral("group"), QStringLiteral("工作")},
-                {QStringLiteral("mirrored"), true}};
-  pin.files.insert(id + QStringLiteral(".1.png"), QByteArray("picture"));
-  pin.files.insert(id + QStringLiteral(".1.edit"), QByteArray());
-  parked.pins.push_back(pin);
+  parked.pins = {parkedPin(first, "工作"), parkedPin(second, "默认组")};
   const QByteArray bytes = encodeParkedPins(parked);
-  const auto back = decodeParkedPins(bytes);
-  ASSERT_TRUE(back.has_value());
-  ASSERT_EQ(back->pins.size(), 1u);
-  EXPECT_EQ(back->pins[0].record, pin.record);
-  EXPECT_EQ(back->pins[0].files, pin.files);
-  EXPECT_EQ(back->groups, parked.groups);
+  const qsizetype secondStarts = bytes.indexOf(second.toLatin1());
+  ASSERT_GT(secondStarts, 0);
 
-  ParkedPins outside = parked;
-  outside.pins[0].files.insert(QStringLiteral("../elsewhere.png"), QByteArray("x"));
   struct Case {
     const char* name;
     QByteArray bytes;
-  } refused[] = {
-      {"cut short", bytes.left(bytes.size() - 10)},
-      {"garbage", QByteArray(bytes.size(), '\x5a')},
-      {"empty", QByteArray()},
-      {"a file outside the folder", encodeParkedPins(outside)},
+    std::vector<QString> pins;  // the images that come back
+  } cases[] = {
+      {"whole", bytes, {first + QStringLiteral(".1.png"), second + QStringLiteral(".1.png")}},
+      {"cut in the second pin", bytes.left(secondStarts + 10), {first + QStringLiteral(".1.png")}},
+      {"cut by one byte", bytes.left(bytes.size() - 1), {first + QStringLiteral(".1.png")}},
+      {"cut in the first pin", bytes.left(bytes.indexOf(first.toLatin1()) + 10), {}},
   };
-  for (const Case& c : refused) EXPECT_FALSE(decodeParkedPins(c.bytes).has_value()) << c.name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto back = decodeParkedPins(c.bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->expected, 2);
+    EXPECT_EQ(back->groups, parked.groups);
+    ASSERT_EQ(back->pins.size(), c.pins.size());
+    for (size_t i = 0; i < c.pins.size(); ++i) {
+      EXPECT_EQ(back->pins[i].record.value(QStringLiteral("image")).toString(), c.pins[i]);
+      EXPECT_EQ(back->pins[i].files, parked.pins[i].files);
+    }
+  }
 
-  // No manifest yet: one is made with the groups and the pin.
-  QVariantMap made = manifestWithParkedPins(std::nullopt, parked);
-  EXPECT_EQ(made.value(QStringLiteral("schema")).toLongLong(), 1);
-  EXPECT_EQ(made.value(QStringLiteral("groups")).toList().size(), 2);
-  EXPECT_EQ(made.value(QStringLiteral("pins")).toList(), QVariantList{pin.record});
-  // A manifest with an older record of the pin and another pin.
-  const QVariantMap older{{QStringLiteral("image"), id + QStringLiteral(".1.png")}, {QStringLiteral("mirrored"), false}};
-  const QVariantMap another{{QStringLiteral("image"), other + QStringLiteral(".2.png")}};
-  const QVariantMap root{{QStringLiteral("schema"), qint64(1)},
-                         {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("工作")}}}},
-                         {QStringLiteral("pins"), QVariantList{another, older}}};
-  const QVariantMap merged = manifestWithParkedPins(root, parked);
-  EXPECT_EQ(merged.value(QStringLiteral("pins")).toList(), (QVariantList{another, pin.record}));
-  EXPECT_EQ(merged.value(QStringLiteral("groups")).toList().size(), 1);  // "工作" was there; the default always is
+  // The first layout: the magic, then one property list of every pin.
+  QVariantList pins;
+  for (const ParkedPin& pin : parked.pins) {
+    QVariantMap files;
+    for (auto it = pin.files.begin(); it != pin.files.end(); ++it) files.insert(it.key(), it.value());
+    pins.append(QVariantMap{{QStringLiteral("record"), pin.record}, {QStringLiteral("files"), files}});
+  }
+  const auto list = vex::platform::writeBinaryPropertyList(QVariantMap{
+      {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("工作")},
+                                                          {QStringLiteral("lockSizes"), true}}}},
+      {QStringLiteral("pins"), pins}});
+  ASSERT_TRUE(list.has_value());
+  const auto old = decodeParkedPins(QByteArray("VXPINQ1\n") + *list);
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->pins.size(), 2u);
+  EXPECT_EQ(old->expected, 2);
+  EXPECT_EQ(old->pins[1].files, parked.pins[1].files);
+
+  ParkedPins outside = parked;
+  outside.pins[0].files.insert(QStringLiteral("../elsewhere.png"), QByteArray("x"));
+  const auto refused = decodeParkedPins(encodeParkedPins(outside));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->pins.size(), 1u) << "a pin with a file outside the folder";
+  for (const QByteArray& notOurs : {QByteArray(bytes.size(), '\x5a'), QByteArray(), bytes.left(12)})
+    EXPECT_FALSE(decodeParkedPins(notOurs).has_value());
 }
 
 // What the capture subsystem hands a pin edited in place.

@@ -331,32 +331,6 @@ TEST(PinManifest, TheCleanUpDeletesOnlyFilesOfPinsOfThisRunAndLeftoverTemporarie
   EXPECT_EQ(pinFileIdentifier(QStringLiteral("manifest.plist")), QString());
 }
 
-TEST(PinManifest, APictureFileIsWholeOnlyWithEveryChunkInPlace) {
-  QImage image(40, 30, QImage::Format_RGB32);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 40; ++x) image.setPixel(x, y, qRgb(x * 6, y * 8, (x + y) * 3));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(image.save(&buffer, "PNG"));
-  QByteArray flipped = png;
-  flipped[png.size() / 2] = char(flipped[png.size() / 2] ^ 0x20);
-  struct Case {
-    const char* name;
-    QByteArray bytes;
-    bool whole;
-  } cases[] = {
-      {"whole", png, true},
-      {"cut short", png.left(png.size() - 20), false},
-      {"cut to its header", png.left(33), false},
-      {"a byte changed", flipped, false},
-      {"bytes after the end", png + QByteArray("junk"), false},
-      {"garbage", QByteArray(png.size(), '\x5a'), false},
-      {"empty", QByteArray(), false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(pngFileLooksWhole(c.bytes), c.whole) << c.name;
-}
-
 }  // namespace
 
 }  // namespace pin_manifest_test

@@ -73,3 +73,7 @@ vex_test(platform_lost_at_quit_note_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lost_at_quit_note_test.cpp
   LIBS vex_platform_base
 )
+vex_test(platform_png_wholeness_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_wholeness_test.cpp
+  LIBS vex_platform_base Qt6::Gui
+)

@@ -74,6 +74,14 @@ bool VexmoraCaptureArtifact::hasEditableDocument() const {
          editorViewportSize_.height() >= 1;
 }
 
+void VexmoraCaptureArtifact::dropEditableDocument() {
+  editableSourceImage_ = QImage();
+  editableState_.reset();
+  editorViewportSize_ = QSizeF(0, 0);
+  editableCaptureMode_ = 0;
+  horizontalLongCapture_ = false;
+}
+
 bool VexmoraCaptureArtifact::hasEditableDocumentState() const {
   return editableState_.has_value() && editorViewportSize_.width() >= 1 &&
          editorViewportSize_.height() >= 1;

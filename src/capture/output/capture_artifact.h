@@ -44,6 +44,9 @@ class VexmoraCaptureArtifact {
 
   bool hasEditableDocument() const;
   bool hasEditableDocumentState() const;
+  // Forgets the editable document (a state that turned out not to read): the
+  // artifact is a plain picture from now on.
+  void dropEditableDocument();
 
   // Drops the pixels; identity, metadata and editable state stay.
   void releaseImageResources();

@@ -222,48 +222,6 @@ QString pinFileKeptAsideName(const QString& name, int attempt) {
 
 namespace {
 
-quint32 crc32Of(const char* data, qsizetype size) {
-  static const auto table = [] {
-    std::array<quint32, 256> t{};
-    for (quint32 n = 0; n < 256; ++n) {
-      quint32 c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  quint32 c = 0xFFFFFFFFu;
-  for (qsizetype i = 0; i < size; ++i) c = table[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-quint32 bigEndian32(const char* p) {
-  return (quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) | (quint32(quint8(p[2])) << 8) |
-         quint32(quint8(p[3]));
-}
-
-}  // namespace
-
-bool pngFileLooksWhole(const QByteArray& bytes) {
-  static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-  if (!bytes.startsWith(signature)) return false;
-  qsizetype at = signature.size();
-  bool first = true;
-  while (at + 12 <= bytes.size()) {
-    const quint32 length = bigEndian32(bytes.constData() + at);
-    if (length > 0x7FFFFFFFu || qsizetype(length) > bytes.size() - at - 12) return false;
-    const char* type = bytes.constData() + at + 4;
-    if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
-    first = false;
-    if (crc32Of(type, 4 + qsizetype(length)) != bigEndian32(type + 4 + length)) return false;
-    at += 12 + qsizetype(length);
-    if (std::memcmp(type, "IEND", 4) == 0) return at == bytes.size();
-  }
-  return false;
-}
-
-namespace {
-
 PinRect insetVisible(const PinRect& visible) {
   return {visible.x + kPinScreenInset, visible.y + kPinScreenInset, std::max(visible.width - 2 * kPinScreenInset, 1.0),
           std::max(visible.height - 2 * kPinScreenInset, 1.0)};
@@ -307,8 +265,22 @@ PinRect RecoveredPinShelf::place(const PinSize& contentSize) {
   return frame;
 }
 
+namespace {
+
+// The n-th pin put in a monitor's middle, moved as the n-th clipboard pin is.
+PinRect fannedOut(PinRect frame, int* centredSoFar) {
+  if (!centredSoFar) return frame;
+  const int index = std::clamp(*centredSoFar, 0, 15);
+  ++*centredSoFar;
+  frame.x += (index % 4) * 24;
+  frame.y -= (index / 4) * 24;
+  return frame;
+}
+
+}  // namespace
+
 PinRect restoredPinFrame(const PinRect& storedFrame, const PinSize& contentSize,
-                         const std::vector<PinRect>& visibleFrames) {
+                         const std::vector<PinRect>& visibleFrames, int* centredSoFar) {
   PinRect stored = storedFrame;
   const bool replaced = std::isfinite(stored.x) && std::isfinite(stored.y) && !pinRecordSizeUsable(stored, contentSize);
   if (replaced) {
@@ -327,7 +299,7 @@ PinRect restoredPinFrame(const PinRect& storedFrame, const PinSize& contentSize,
     // The middle of the monitor, not its corner, where the pins of a damaged manifest line up.
     frame.x = visibleFrames.front().midX() - frame.width / 2;
     frame.y = visibleFrames.front().midY() - frame.height / 2;
-    return clampFrameToVisibleFrame(frame, visibleFrames.front());
+    return clampFrameToVisibleFrame(fannedOut(frame, centredSoFar), visibleFrames.front());
   }
   // The monitor the frame lies on most; "on" a monitor means a piece of at
   // least 40 x 40 pt (or the whole frame, when smaller) shows there.
@@ -357,6 +329,7 @@ PinRect restoredPinFrame(const PinRect& storedFrame, const PinSize& contentSize,
   if (!onAMonitor) {
     frame.x = target->midX() - frame.width / 2;
     frame.y = target->midY() - frame.height / 2;
+    frame = fannedOut(frame, centredSoFar);
   }
   if (!onAMonitor || tooLarge || replaced) frame = clampFrameToVisibleFrame(frame, *target);
   return frame;

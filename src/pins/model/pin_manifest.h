@@ -123,8 +123,11 @@ bool pinRecordSizeUsable(const PinRect& stored, const PinSize& contentSize);
 // (primary) monitor. A size no pin can have (too small, zero, not a number)
 // gives the picture's own size from the stored corner. `visibleFrames` are
 // the monitors' visible frames, the primary first; `contentSize` the
-// content's natural size in points.
-PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, const std::vector<PinRect>& visibleFrames);
+// content's natural size in points. `centredSoFar` counts the pins moved to
+// a monitor's middle: each further one is offset as clipboard pins are
+// (24 pt steps, four to a row), so that no such pin hides another.
+PinRect restoredPinFrame(const PinRect& stored, const PinSize& contentSize, const std::vector<PinRect>& visibleFrames,
+                         int* centredSoFar = nullptr);
 
 // The identifier a store file's name begins with; empty for other names.
 QString pinFileIdentifier(const QString& name);
@@ -139,10 +142,6 @@ bool pinFileMayBeDeleted(const QString& name, const QSet<QString>& referenced, c
 // The name a file that cannot be read is kept under: one the clean-up never
 // takes; `attempt` > 0 adds a number when the first is taken.
 QString pinFileKeptAsideName(const QString& name, int attempt = 0);
-// Whether bytes are a whole PNG file: the signature, then chunks each within
-// the file and with a matching CRC, IHDR first and IEND last. Reads no pixels:
-// a file cut short or with damaged bytes is told apart at the cost of a read.
-bool pngFileLooksWhole(const QByteArray& bytes);
 
 // What the user is told, once a start, when files of pins could not be read
 // and were kept aside (Chinese; the caller localises it).

@@ -11,5 +11,6 @@ vex_library(vex_platform_base
     ${CMAKE_CURRENT_LIST_DIR}/program_module.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lost_at_quit_note.cpp
     ${CMAKE_CURRENT_LIST_DIR}/private_files.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/png_wholeness.cpp
   LIBS Qt6::Core Threads::Threads ${CMAKE_DL_LIBS}
 )

@@ -1,0 +1,111 @@
+#include "pins/pin_group_files.h"
+
+#include "pins/model/pin_manifest.h"
+#include "pins/pin_quit_spool.h"
+#include "pins/pin_store.h"
+#include "pins/pin_window.h"
+#include "platform/base/system_log.h"
+#include "platform/data/property_list.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vex::pins {
+
+void PinGroupPersistence::shutdownPinGroups() {
+  // An edit in place ends first, so the pin is written at its own size and place.
+  for (PinWindow* pin : PinStore::shared().allPins()) {
+    if (pin->isEditing()) pin->closeEditingController();
+  }
+  for (PinWindow* pin : PinStore::shared().allPins()) pin->syncFrameWithWindowSystem();
+  persistPinGroups();
+  PinStore::shared().pinGroupsShutDown = true;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->shutDown = true;
+  }
+  waitForPendingWrites();
+  parkUnwrittenPins();
+}
+
+void PinGroupPersistence::parkUnwrittenPins() {
+  if (diskUntouched() || manifestHeld_) return;
+  QSet<QString> failed, onDisk;
+  QHash<QString, QByteArray> bytes;
+  bool manifestFailed;
+  {
+    std::lock_guard lock(shared_->mutex);
+    failed = shared_->failed;
+    onDisk = shared_->onDisk;
+    bytes = shared_->unwrittenBytes;
+    manifestFailed = shared_->manifestFailed;
+  }
+  if (failed.isEmpty() && !manifestFailed) return;
+  // A quit does not wait for room: what the folder has not taken is parked
+  // as it is, beside the user's data or in the cache, and the next start
+  // writes it before anything else.
+  ParkedPins parked;
+  parked.groups = lastManifest_.groups;
+  int lost = 0;
+  for (PinRecord record : lastManifest_.pins) {
+    // A pin whose files and record are on disk needs nothing, unless its
+    // latest record did not reach the manifest.
+    if (onDisk.contains(pinFileIdentifier(record.image)) && !manifestFailed) continue;
+    ParkedPin pin;
+    if (failed.contains(record.image)) {
+      if (!bytes.contains(record.image)) {
+        ++lost;
+        continue;
+      }
+      pin.files.insert(record.image, bytes.value(record.image));
+    }
+    if (record.hasEditableDocument()) {
+      bool whole = true;
+      QMap<QString, QByteArray> editable;
+      for (const QString& name : {record.editableSource, record.editableState}) {
+        if (!failed.contains(name)) continue;
+        if (bytes.contains(name)) {
+          editable.insert(name, bytes.value(name));
+        } else {
+          whole = false;
+        }
+      }
+      if (whole) {
+        pin.files.insert(editable);
+      } else {
+        record.editableSource.clear();
+        record.editableState.clear();
+      }
+    }
+    pin.record = pinRecordDictionary(record);
+    parked.pins.push_back(std::move(pin));
+  }
+  if (!parked.pins.empty()) {
+    QString error;
+    QString path;
+    for (const QString& spool : pinQuitSpoolFolders()) {
+      path = writeParkedPins(spool, parked, &error);
+      if (!path.isEmpty()) break;
+    }
+    if (path.isEmpty()) {
+      lost += int(parked.pins.size());
+      platform::logRaw(QStringLiteral("[Vexmora] pins could not be parked at quit: %1").arg(error).toStdString());
+    } else {
+      platform::logRaw(QStringLiteral("[Vexmora] %1 pins parked at quit in %2, written at the next start")
+                           .arg(parked.pins.size())
+                           .arg(path)
+                           .toStdString());
+    }
+  }
+  if (lost > 0 && !notePinsLostAtQuit(lost)) {
+    platform::logRaw(QStringLiteral("[Vexmora] %1 pins lost at quit could not even be noted").arg(lost).toStdString());
+  }
+}
+
+void PinGroupPersistence::finishParkedPins() {
+  if (diskUntouched()) return;
+  // Read, written and fsynced off the main thread once the groups are restored.
+  parkedPinsWaiting_ = true;
+}
+
+}  // namespace vex::pins

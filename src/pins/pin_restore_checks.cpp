@@ -1,0 +1,189 @@
+#include "pins/pin_group_files.h"
+
+#include "pins/model/pin_manifest.h"
+#include "pins/pin_quit_spool.h"
+#include "pins/pin_store.h"
+#include "pins/pin_window.h"
+#include "platform/base/main_queue.h"
+#include "platform/base/serial_queue.h"
+#include "platform/base/system_log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vex::pins {
+
+namespace {
+
+// A test holds the checks here until it opens the writing end of this FIFO,
+// once it has seen the start answer (once a process).
+void waitAtTestGate() {
+  static std::atomic<bool> passed{false};
+  const QByteArray gate = qgetenv("VEXMORA_TEST_PIN_CHECK_GATE");
+  if (gate.isEmpty() || passed.exchange(true)) return;
+  const int fd = ::open(gate.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
+// One record of parked pins: every pin's files written into the folder,
+// each whole or not at all (a name is written once).
+void writeParkedRecord(const QString& folder, const QString& spool, const QString& path, PinRestoreChecks& found) {
+  QFile file(path);
+  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  file.close();
+  const auto parked = decodeParkedPins(bytes);
+  if (!parked) {
+    // Not ours, or not even its head reads: kept where it is under another name, told.
+    keepFileAside(spool, QFileInfo(path).fileName());
+    ++found.unreadableRecords;
+    return;
+  }
+  PinRestoreChecks::ParkedRecord record;
+  record.path = path;
+  record.groups = parked->groups;
+  record.cut = std::max(parked->expected - int(parked->pins.size()), 0);
+  record.allWritten = true;
+  for (const ParkedPin& pin : parked->pins) {
+    bool written = true;
+    for (auto it = pin.files.begin(); it != pin.files.end() && written; ++it) {
+      if (QFileInfo::exists(folder + QLatin1Char('/') + it.key())) continue;
+      QString error;
+      written = writeAtomically(folder, it.key(), it.value(), &error);
+      if (!written) platform::logRaw(QStringLiteral("[Vexmora] parked pin file not written yet: %1").arg(error).toStdString());
+    }
+    if (written) {
+      record.records.push_back(pin.record);
+    } else {
+      record.allWritten = false;  // still no room: the next start goes on from here
+    }
+  }
+  found.parked.push_back(std::move(record));
+}
+
+}  // namespace
+
+void PinGroupPersistence::startRestoreChecks(bool parkedPins) {
+  const QString folder = pinGroupDirectory();
+  if (folder.isEmpty() || (!parkedPins && statesToCheck_.empty())) return;
+  restoreChecksRunning_ = true;
+  const QStringList spools = parkedPins ? pinQuitSpoolFolders() : QStringList();
+  platform::SerialQueue* writer = writer_.get();
+  std::thread([folder, spools, writer, states = std::move(statesToCheck_), generation = restoreGeneration_] {
+    PinRestoreChecks found;
+    found.generation = generation;
+    waitAtTestGate();
+    // On the writer, between its manifests: a clean-up never meets a
+    // temporary of these writes.
+    if (!spools.isEmpty()) {
+      writer->sync([&] {
+        for (const QString& spool : spools) {
+          for (const QString& path : parkedPinsPaths(spool)) writeParkedRecord(folder, spool, path, found);
+        }
+      });
+    }
+    for (const auto& [identifier, state] : states) {
+      if (!editableStateReads(state)) found.unreadableStates << identifier;
+    }
+    platform::dispatchToMain([found] { PinGroupPersistence::shared().finishRestoreChecks(found); });
+  }).detach();
+  statesToCheck_.clear();
+}
+
+void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
+  if (found.generation != restoreGeneration_) return;
+  restoreChecksRunning_ = false;
+  PinStore& store = PinStore::shared();
+  const QString folder = pinGroupDirectory();
+  // A quit meanwhile: what was parked stays parked for the next start.
+  if (store.pinGroupsShutDown || folder.isEmpty()) return;
+  int damaged = 0;
+  bool changed = false;
+
+  // A state that does not read: the pin stays as its picture, the editable
+  // files go aside and the user hears of it.
+  for (const QString& identifier : found.unreadableStates) {
+    for (PinWindow* pin : store.allPins()) {
+      const auto& artifact = pin->captureArtifact();
+      if (pin->identifier() != identifier || !artifact || !artifact->hasEditableDocumentState()) continue;
+      PinWindowState& s = pin->state();
+      bool keptAny = keepFileAside(folder, s.persistedEditableSourceName);
+      keptAny = keepFileAside(folder, s.persistedEditableStateName) || keptAny;
+      if (keptAny) ++damaged;
+      artifact->dropEditableDocument();
+      s.persistedEditableSourceName.clear();
+      s.persistedEditableStateName.clear();
+      s.persistedEditableStateData = QByteArray();
+      changed = true;
+    }
+  }
+
+  // The parked pins whose files are in the folder come back, dormant, with
+  // their groups; a pin the manifest already names is not made twice.
+  QStringList finished;
+  int parkedBack = 0, cut = 0;
+  if (!manifestHeld_ && !found.parked.empty()) {
+    for (const auto& record : found.parked) {
+      for (const PinGroupRecord& group : record.groups) {
+        if (!isValidPinGroupName(group.name) || store.pinGroupNames().contains(group.name)) continue;
+        store.pinGroups.push_back(group);
+        store.normalizePinGroups();
+      }
+    }
+    store.restoringPinGroups = true;
+    RestorePlacement placement{store.pinGroupNames(), monitorVisibleFrames(), primaryBackingScale(), centredSoFar_};
+    for (const auto& record : found.parked) {
+      for (const QVariantMap& pinRecord : record.records) {
+        const QString image = pinRecord.value(QStringLiteral("image")).toString();
+        {
+          // On disk now: no longer a write that failed in this process.
+          std::lock_guard lock(shared_->mutex);
+          for (const char* key : {"image", "editableSource", "editableState"}) {
+            const QString name = pinRecord.value(QLatin1String(key)).toString();
+            shared_->failed.remove(name);
+            shared_->unwrittenBytes.remove(name);
+          }
+        }
+        bool known = false;
+        for (PinWindow* pin : store.allPins()) known = known || pin->state().persistedImageName == image;
+        if (known) continue;
+        const auto item = restoreItemOfRecord(folder, pinRecord, placement, damaged);
+        if (item && restoreItem(folder, *item, damaged)) ++parkedBack;
+      }
+      if (record.allWritten) {
+        finished << record.path;
+        cut += record.cut;
+      }
+    }
+    centredSoFar_ = placement.centred;
+    store.restoringPinGroups = false;
+    store.syncLayoutGroups();
+    changed = true;
+  }
+  if (parkedBack > 0)
+    platform::logRaw(QStringLiteral("[Vexmora] %1 pins parked at the last quit written").arg(parkedBack).toStdString());
+  tellDamagedFiles(damaged);
+  lostAtLastQuit_ += found.unreadableRecords + cut;
+  tellPinsLostAtLastQuit(false);
+  if (!changed) return;
+  persistPinGroups();
+  store.applyCurrentPinGroupVisibility();
+  // A record goes once the manifest that names its pins is on disk.
+  if (!finished.isEmpty()) {
+    writer_->async([shared = shared_, finished] {
+      {
+        std::lock_guard lock(shared->mutex);
+        if (shared->manifestFailed) return;
+      }
+      for (const QString& path : finished) QFile::remove(path);
+    });
+  }
+  // The states of the parked pins just made are read through in turn.
+  if (!statesToCheck_.empty()) startRestoreChecks(false);
+}
+
+}  // namespace vex::pins

@@ -1,0 +1,35 @@
+#pragma once
+// The one check of whether a PNG file can be whole, for every folder of
+// pictures we keep (history entries, pins): its signature and header chunk
+// at the start, its end chunk at the end. It reads 45 bytes whatever the
+// picture's size, so it may run on any thread at start; a file cut short,
+// emptied or overwritten fails, a file damaged inside its pixel data passes
+// and fails when it is decoded.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vex::platform {
+
+struct PngPixelSize {
+  uint32_t width = 0, height = 0;
+};
+
+// The signature (8 bytes) and the header chunk (25); the end chunk (12).
+inline constexpr size_t kPngHeadBytes = 33;
+inline constexpr size_t kPngTailBytes = 12;
+
+// A PNG file of `size` bytes that begins with `head` and ends with `tail`:
+// its pixel size when it can be whole (a signature, a header chunk whose
+// checksum matches and whose size is not 0, room for data, the end chunk
+// last), else none.
+std::optional<PngPixelSize> pngLooksWhole(std::string_view head, std::string_view tail, uint64_t size);
+// The same read from an open file (its first and last bytes only); none
+// when it cannot be read or is no regular file.
+std::optional<PngPixelSize> pngFileLooksWhole(int fd);
+std::optional<PngPixelSize> pngFileLooksWhole(const std::string& path);
+
+}  // namespace vex::platform
