@@ -7,9 +7,8 @@
 #   drives a real resident, its own X server and often a window manager, and
 #   computes about half a core's worth while it waits for what a person waits
 #   for (such waits, sized for a person, must not starve each other);
-# - text recognition (Tesseract on one thread), building the Debian package
-#   (the reproducibility test builds it in a second folder with two jobs,
-#   mostly from ccache), and the fuzzers (built and run one at a time) keep a core busy, yet take
+# - text recognition (Tesseract on one thread), building the Debian package,
+#   and the fuzzers (built and run one at a time) keep a core busy, yet take
 #   one as well: one that took two waited while the end-to-end tests took
 #   every resource that came free, and ran alone at the end.
 # The quick tests take none and fill the gaps. A plain `ctest` without the
@@ -18,7 +17,6 @@ set(VEX_TESTS_TAKING_A_CORE
   ocr_system_recognition_test
   ocr_pin_text_recognition_test
   install_package_test
-  install_reproducible_package_test
   automation_fuzz
 )
 
@@ -63,7 +61,6 @@ set(VEX_TESTS_RUNNING_ALONE ${VEX_TESTS_LOADING_EVERY_CORE} ${VEX_TESTS_TIMING_T
 # costliest tests.
 set(VEX_SLOW_TEST_SECONDS
   automation_fuzz 300
-  install_reproducible_package_test 240
   e2e_history_burst_test 240
   e2e_capture_window_placement_test 170
   e2e_live_capture_outputs_test 145
