@@ -48,7 +48,11 @@ endif()
 # hashes them as the same relative paths, so another checkout still takes the
 # cached objects. The build tree's map comes last: it lies inside the source
 # tree, and the last map that matches wins.
+# Without the trailing "/" that file(RELATIVE_PATH) gives ("../"), a source path
+# ccache has already made relative ("../src/...") is then written the same as
+# one the map rewrites.
 file(RELATIVE_PATH _vex_source_from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "(.)/+$" "\\1" _vex_source_from_build "${_vex_source_from_build}")
 if(_vex_source_from_build STREQUAL "")
   set(_vex_source_from_build .)
 endif()
