@@ -2,10 +2,10 @@
 # with every hardening feature on (fortified C library calls, stack
 # protector, control-flow protection, read-only relocations bound at start),
 # applied to every target, since the static libraries end up in the installed
-# executables too. Optimisation and debug levels stay the project's own; the
-# file-prefix map is left out so that ccache can share objects between
-# checkouts. A machine without dpkg-buildflags, or -DVEX_HARDENING=OFF,
-# builds without them (the package checks then report the missing hardening).
+# executables too. Optimisation and debug levels stay the project's own, and
+# so does the file-prefix map (below). A machine without dpkg-buildflags, or
+# -DVEX_HARDENING=OFF, builds without them (the package checks then report
+# the missing hardening).
 option(VEX_HARDENING "Build with the hardening flags of dpkg-buildflags" ON)
 find_program(VEX_DPKG_BUILDFLAGS dpkg-buildflags)
 if(VEX_HARDENING AND VEX_DPKG_BUILDFLAGS)
@@ -39,3 +39,22 @@ if(VEX_HARDENING AND VEX_DPKG_BUILDFLAGS)
   add_link_options(${VEX_HARDENING_LINK_OPTIONS})
   message(STATUS "Hardening: ${VEX_HARDENING_COMPILE_OPTIONS} ${VEX_HARDENING_LINK_OPTIONS}")
 endif()
+
+# Two checkouts of one commit build the same objects, whatever their folders
+# are called: the paths the debug information, __FILE__ and the build id would
+# carry are rewritten relative to the build tree (the source as "..", the build
+# tree as "." in the usual layout). The maps name the checkout's own folders,
+# and ccache, whose base folder (the Makefile's CCACHE_BASEDIR) holds them,
+# hashes them as the same relative paths, so another checkout still takes the
+# cached objects. The build tree's map comes last: it lies inside the source
+# tree, and the last map that matches wins.
+# Without the trailing "/" that file(RELATIVE_PATH) gives ("../"), a source path
+# ccache has already made relative ("../src/...") is then written the same as
+# one the map rewrites.
+file(RELATIVE_PATH _vex_source_from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
+string(REGEX REPLACE "(.)/+$" "\\1" _vex_source_from_build "${_vex_source_from_build}")
+if(_vex_source_from_build STREQUAL "")
+  set(_vex_source_from_build .)
+endif()
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=${_vex_source_from_build}"
+                    "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")

@@ -60,10 +60,15 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # application opens them: postinst names those applications as the defaults
 # of the image types the helper lists (a block of its own in
 # /usr/share/applications/mimeapps.list), again whenever a package adds or
-# removes an application (the trigger), and prerm takes the block out.
+# removes an application (the trigger). prerm and postrm take the block out
+# whenever this version leaves, for an upgrade or a downgrade too (an older
+# package may not know the block, and /usr/share/applications/mimeapps.list
+# is no package's file, so nothing would take it out later); the postinst of
+# the version that stays writes it again.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
   ${CMAKE_SOURCE_DIR}/packaging/debian/prerm
+  ${CMAKE_SOURCE_DIR}/packaging/debian/postrm
   ${CMAKE_SOURCE_DIR}/packaging/debian/triggers)
 # Two builds of one tree make the same package, byte for byte, as Debian's
 # reproducible builds do: every time in it (the files' times in both

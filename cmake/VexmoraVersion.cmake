@@ -8,8 +8,12 @@
 # upgrade. The time is one number of 14 digits: the snapshots before it were
 # <release>+git<YYYYMMDD>.<commit count>.<hash>, whose first number has 8, so
 # every version of this form sorts above every one of that.
-# A tree without its own git history (a tarball, even one unpacked inside
-# another repository) is the release.
+# A tree without its own git history that `git archive` made (a release
+# tarball, a download of a commit from a git host) knows its commit from
+# cmake/archive-commit, which git filled in as it wrote the archive, and gets
+# the same version as a clone of that commit. Any other tree without its own
+# history (a copy of the files, even one inside another repository) is the
+# release.
 #
 # vex_tree_version(<source dir> <release> <prefix>) sets in the caller:
 #   <prefix>_VERSION       the package version
@@ -58,19 +62,40 @@ function(vex_tree_version source_dir release prefix)
       endforeach()
       if(NOT _failed AND _head MATCHES "^([0-9]+)\n([0-9a-f]+)$")
         set(_epoch "${CMAKE_MATCH_1}")
-        # Ten digits of the hash, whatever git would abbreviate it to: a
-        # shallow clone knows fewer objects and would pick a shorter one.
-        string(SUBSTRING "${CMAKE_MATCH_2}" 0 10 _hash)
-        if(NOT _tag STREQUAL "v${release}")
-          set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-          set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
-          string(TIMESTAMP _moment "%Y%m%d%H%M%S" UTC)
-          set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
-          set(_version "${release}+git${_moment}.${_hash}")
-          set(_snapshot "${_hash}")
+        set(_commit "${CMAKE_MATCH_2}")
+        set(_tagged OFF)
+        if(_tag STREQUAL "v${release}")
+          set(_tagged ON)
         endif()
       endif()
     endif()
+  endif()
+  # An archive of a commit: "<commit time> <hash> <its refs>", the refs as
+  # `git log --format=%D` names them ("HEAD -> main, tag: v1.0.0").
+  set(_archive_commit "${source_dir}/cmake/archive-commit")
+  if(NOT _epoch AND EXISTS "${_archive_commit}")
+    file(STRINGS "${_archive_commit}" _line LIMIT_COUNT 1)
+    if(_line MATCHES "^([0-9]+) ([0-9a-f]+)( (.*))?$")
+      set(_epoch "${CMAKE_MATCH_1}")
+      set(_commit "${CMAKE_MATCH_2}")
+      string(REPLACE ", " ";" _refs "${CMAKE_MATCH_4}")
+      list(FIND _refs "tag: v${release}" _found)
+      set(_tagged OFF)
+      if(_found GREATER -1)
+        set(_tagged ON)
+      endif()
+    endif()
+  endif()
+  if(_epoch AND NOT _tagged)
+    # Ten digits of the hash, whatever git would abbreviate it to: a
+    # shallow clone knows fewer objects and would pick a shorter one.
+    string(SUBSTRING "${_commit}" 0 10 _hash)
+    set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+    set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
+    string(TIMESTAMP _moment "%Y%m%d%H%M%S" UTC)
+    set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
+    set(_version "${release}+git${_moment}.${_hash}")
+    set(_snapshot "${_hash}")
   endif()
   # The moment of the version: the commit's, else the release file's (a
   # tarball keeps the files' times).

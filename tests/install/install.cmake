@@ -15,6 +15,11 @@ set_tests_properties(install_tree_test PROPERTIES FIXTURES_REQUIRED install_tree
 add_test(NAME install_package_test
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${VEX_PACKAGE_VERSION} ${VEX_PACKAGE_EPOCH})
 set_tests_properties(install_package_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK build_tree LABELS plain)
+# The same commit in another folder makes the same package, byte for byte: a
+# second checkout builds what the package installs (from ccache, which the
+# build of this tree filled) and packages it. Held out of the suite while the
+# two folders' executables still differ (their build ids do): run it by hand,
+#   tests/install/reproducible_package_check.sh <source> <build> <version>
 
 vex_test(e2e_installed_capture_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/installed_capture_e2e_test.cpp

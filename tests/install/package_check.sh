@@ -6,9 +6,9 @@
 # (nor the hardening and section remarks), that the executables are
 # hardened and stripped as Debian builds them, that the packaged vexmora
 # answers --help from a tree unpacked with dpkg-deb -x, that the package's
-# scripts leave the image types other applications open to them, and that a
-# second build of the same tree makes the same package, byte for byte, every
-# time in it the commit's.
+# scripts leave the image types other applications open to them, take their
+# defaults out whenever the package leaves, and that every time in the package
+# is the commit's.
 set -euo pipefail
 build="$1" version="$2" epoch="$3"
 work="$(mktemp -d)"
@@ -19,7 +19,6 @@ check() { if ! "$@"; then echo "FAILED: $*" >&2; fail=1; fi; }
 cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
 deb="$build/vexmora_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "no $deb" >&2; cat "$work/package.log" >&2; exit 1; }
-cp "$deb" "$work/first.deb"
 
 info="$(dpkg-deb --info "$deb")"
 printf '%s\n' "$info"
@@ -164,15 +163,32 @@ dpkg_runs postinst triggered /usr/share/applications
 check test -e "$apps/mimeapps.list"
 dpkg_runs prerm remove
 check test ! -e "$apps/mimeapps.list"
+# Whichever way this version leaves, the block leaves with it, a downgrade
+# included: an older package may know nothing of the block, and nothing
+# would take it out later. Each of its scripts that dpkg may run then does
+# it, as alone as dpkg may run it, and the rest of the list stays.
+for leaving in 'prerm upgrade 0.9.0' 'postrm upgrade 0.9.0' 'prerm failed-upgrade 0.9.0' 'prerm remove' \
+               'postrm remove' 'postrm disappear vexmora-other 1.0' 'postrm abort-upgrade 0.9.0'; do
+  cp "$work/defaults.list" "$apps/mimeapps.list"
+  dpkg_runs postinst configure
+  check grep -qx 'image/png=viewnior.desktop;' "$apps/mimeapps.list"
+  # shellcheck disable=SC2086 # the script's name and its arguments
+  dpkg_runs $leaving
+  if ! cmp -s "$work/defaults.list" "$apps/mimeapps.list"; then
+    echo "FAILED: $leaving left the package's defaults behind" >&2
+    fail=1
+  fi
+done
+# An upgrade to a later version: the old one's scripts take the block out,
+# the new one's postinst writes it again, once.
+dpkg_runs prerm upgrade "$version+1"
+dpkg_runs postrm upgrade "$version+1"
+dpkg_runs postinst configure "$version"
+check test "$(grep -c '^# vexmora-pin-files: begin' "$apps/mimeapps.list")" = 1
+check grep -qx 'image/png=viewnior.desktop;' "$apps/mimeapps.list"
 
-# Reproducible: every time in the package is the commit's, and a second
-# build of the tree makes the same bytes.
+# Every time in the package is the commit's (install_reproducible_package_test
+# builds the commit in a second folder and compares the bytes).
 times="$(dpkg-deb --contents "$deb" | awk '{print $4 " " $5}' | sort -u)"
 check test "$times" = "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')"
-cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
-if ! cmp "$work/first.deb" "$deb"; then
-  echo "FAILED: a second build of the tree made another package" >&2
-  diff <(dpkg-deb --contents "$work/first.deb") <(dpkg-deb --contents "$deb") >&2 || true
-  fail=1
-fi
 exit $fail

@@ -6,9 +6,10 @@
 # later tree is a shallow clone (git clone --depth 1, which knows one commit)
 # and the earlier a full one; every such version sorts above the snapshot
 # versions of the earlier form (<release>+git<YYYYMMDD>.<commit count>.<hash>),
-# so that the packages built before it are upgraded too. A tree without its
-# own history (a tarball, also one unpacked inside another repository) gets
-# the release.
+# so that the packages built before it are upgraded too. A tree that
+# `git archive` made gets its commit's version; any other tree without its own
+# history (a copy of the files, also one inside another repository) gets the
+# release.
 set -euo pipefail
 source_dir="$1" release="$2"
 script="$source_dir/cmake/VexmoraVersion.cmake"
@@ -80,10 +81,35 @@ echo "after the release tag: $after"
 check later "$release" "$after"
 check later "$tenth" "$after"
 
-# A tarball: no history, the release. Also when unpacked inside another
-# repository, whose history is not its own.
-mkdir -p "$work/tarball" "$tree/unpacked"
+# A tree `git archive` made: the version of its commit, as a clone has it,
+# the release for the tagged commit.
+archived="$work/archived"
+mkdir -p "$archived/cmake"
+cp "$tree/CMakeLists.txt" "$archived/"
+cp "$source_dir/cmake/archive-commit" "$archived/cmake/"
+cp "$source_dir/.gitattributes" "$archived/"
+git -C "$archived" init -q
+git -C "$archived" add -A
+commit "$archived" "2026-12-18T09:00:00Z"
+unpack() { rm -rf "$work/unpacked-archive" && mkdir "$work/unpacked-archive" && git -C "$1" archive "$2" | tar -xm -C "$work/unpacked-archive"; }
+unpack "$archived" HEAD
+from_archive="$(version_of "$work/unpacked-archive")"
+echo "an archive of a commit: $from_archive"
+check test "$from_archive" = "$(version_of "$archived")"
+check grep -q '+git20261218090000\.' <<<"$from_archive"
+git -C "$archived" tag "v$release"
+commit "$archived" "2026-12-18T10:00:00Z"
+unpack "$archived" "v$release"
+check test "$(version_of "$work/unpacked-archive")" = "$release"
+unpack "$archived" HEAD
+check later "$release" "$(version_of "$work/unpacked-archive")"
+
+# A copy of the files: no history, the release (its commit file is the one in
+# git, which names no commit). Also when unpacked inside another repository,
+# whose history is not its own.
+mkdir -p "$work/tarball/cmake" "$tree/unpacked"
 cp "$tree/CMakeLists.txt" "$work/tarball/"
+cp "$source_dir/cmake/archive-commit" "$work/tarball/cmake/"
 cp "$tree/CMakeLists.txt" "$tree/unpacked/"
 check test "$(version_of "$work/tarball")" = "$release"
 check test "$(version_of "$tree/unpacked")" = "$release"
@@ -110,5 +136,8 @@ if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1 &&
   check test "$shallow_here" = "$here"
   commit "$work/shallow-source" "$next_time"
   check later "$here" "$(version_of "$work/shallow-source")"
+  # Its archive (as a git host's download of the commit).
+  unpack "$source_dir" HEAD
+  check test "$(version_of "$work/unpacked-archive")" = "$here"
 fi
 exit $fail

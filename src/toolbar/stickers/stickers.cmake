@@ -32,8 +32,11 @@ vex_library(vex_toolbar_stickers
     ${CMAKE_CURRENT_LIST_DIR}/sticker_store.cpp
   LIBS vex_platform_image_decoding vex_toolbar_sticker_drawings vex_platform_base Qt6::Gui
 )
+# The resource format without file times: the pictures are rendered by the
+# build, and their times would make every build of one commit another program.
 qt_add_resources(vex_toolbar_stickers "builtin_stickers"
   PREFIX "/"
+  OPTIONS --format-version 1
   BASE ${_vex_sticker_root}
   FILES ${_vex_sticker_files}
 )
