@@ -22,7 +22,8 @@ constexpr ProgramFile kProgramFiles[] = {
      "The pins a quit parked, where $XDG_DATA_HOME/Vexmora/PinSpool/ could not be written."},
     {"$XDG_DATA_HOME/Vexmora/.history-lost-at-quit",
      "How many captures a quit could not even park, for the next start to tell; in "
-     "$XDG_CONFIG_HOME/com.vexmora.Vexmora/, else $XDG_RUNTIME_DIR, where this folder cannot be written."},
+     "$XDG_CACHE_HOME/com.vexmora.Vexmora/, else $XDG_CONFIG_HOME/com.vexmora.Vexmora/, else "
+     "$XDG_RUNTIME_DIR/com.vexmora.Vexmora/, where this folder cannot be written."},
     {"$XDG_DATA_HOME/Vexmora/.pins-lost-at-quit", "The same for pins, in the same places."},
     {"*.damaged",
      "In the history folder, the files of a damaged capture that could not be mended, set aside rather than "
