@@ -1,5 +1,6 @@
 #include "pins/pin_group_persistence.h"
 
+#include "app/text/recovered_work_notice_route.h"
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_group_files.h"
 #include "pins/pin_store.h"
