@@ -7,8 +7,9 @@
 # hardened and stripped as Debian builds them, that the packaged vexmora
 # answers --help from a tree unpacked with dpkg-deb -x, that the package's
 # scripts leave the image types other applications open to them, take their
-# defaults out whenever the package leaves, and that every time in the package
-# is the commit's.
+# defaults out whenever the package leaves, and that a second build of the
+# same tree makes the same package, byte for byte, every time in it the
+# commit's.
 set -euo pipefail
 build="$1" version="$2" epoch="$3"
 work="$(mktemp -d)"
@@ -19,6 +20,7 @@ check() { if ! "$@"; then echo "FAILED: $*" >&2; fail=1; fi; }
 cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
 deb="$build/vexmora_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "no $deb" >&2; cat "$work/package.log" >&2; exit 1; }
+cp "$deb" "$work/first.deb"
 
 info="$(dpkg-deb --info "$deb")"
 printf '%s\n' "$info"
@@ -187,8 +189,15 @@ dpkg_runs postinst configure "$version"
 check test "$(grep -c '^# vexmora-pin-files: begin' "$apps/mimeapps.list")" = 1
 check grep -qx 'image/png=viewnior.desktop;' "$apps/mimeapps.list"
 
-# Every time in the package is the commit's (install_reproducible_package_test
-# builds the commit in a second folder and compares the bytes).
+# Reproducible: every time in the package is the commit's, and a second
+# build of the tree makes the same bytes. (The same commit built in another
+# folder: tests/install/reproducible_package_check.sh, not in the suite yet.)
 times="$(dpkg-deb --contents "$deb" | awk '{print $4 " " $5}' | sort -u)"
 check test "$times" = "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')"
+cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
+if ! cmp "$work/first.deb" "$deb"; then
+  echo "FAILED: a second build of the tree made another package" >&2
+  diff <(dpkg-deb --contents "$work/first.deb") <(dpkg-deb --contents "$deb") >&2 || true
+  fail=1
+fi
 exit $fail
