@@ -90,16 +90,19 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
   }
 
   // Copies the long image from the editor's toolbar and reads it from the
-  // clipboard (another client) once it holds `expectedRows` rows.
+  // clipboard (another client) once it holds `expectedRows` rows; a copy of
+  // another height is still handed back, to say where it went wrong.
   void copyImageOfRows(int expectedRows, QImage& image) {
     ASSERT_TRUE(clickToolbarAction("copy"));
-    ASSERT_TRUE(waitFor(
+    const bool tall = waitFor(
         [&] {
           image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
           return image.height() == expectedRows;
         },
-        20000))
-        << "clipboard image " << image.width() << "x" << image.height() << ", expected rows " << expectedRows;
+        20000);
+    ASSERT_FALSE(image.isNull()) << "nothing on the clipboard";
+    EXPECT_TRUE(tall) << "clipboard image " << image.width() << "x" << image.height() << ", expected rows "
+                      << expectedRows;
   }
 
   // Copies the long image; every row must be the document's row.
@@ -112,14 +115,48 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     EXPECT_TRUE(difference.empty()) << difference;
   }
 
-  // Rows of the image that differ from the document (first mismatch named).
+  bool rowIsDocumentRow(const QImage& image, int y, QPoint documentOrigin, int row) const {
+    if (row < 0 || row >= document_->maximumOffset() + document_->geometry().height()) return false;
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if ((line[x] & 0xffffff) != (document_->documentPixel(documentOrigin.x() + x, row) & 0xffffff)) return false;
+    }
+    return true;
+  }
+
+  // Which document rows image rows y-4 .. y+4 show: the nearest row alike
+  // within 64 of where each belongs ("?" when none; rows alike elsewhere in
+  // the document may make a nearer one look right).
+  std::string rowsAround(const QImage& image, int y, QPoint documentOrigin) const {
+    std::string out;
+    for (int i = std::max(0, y - 4); i <= std::min(image.height() - 1, y + 4); ++i) {
+      const int want = documentOrigin.y() + i;
+      std::string found = "?";
+      for (int d = 0; d <= 64; ++d) {
+        if (rowIsDocumentRow(image, i, documentOrigin, want - d)) {
+          found = std::to_string(want - d);
+          break;
+        }
+        if (d > 0 && rowIsDocumentRow(image, i, documentOrigin, want + d)) {
+          found = std::to_string(want + d);
+          break;
+        }
+      }
+      out += " " + std::to_string(i) + ":" + found;
+    }
+    return out;
+  }
+
+  // Rows of the image that differ from the document: the first mismatch
+  // named, and the document rows the image holds around it.
   std::string compareWithDocument(const QImage& image, QPoint documentOrigin) const {
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
         const QRgb want = document_->documentPixel(documentOrigin.x() + x, documentOrigin.y() + y);
         if ((image.pixel(x, y) & 0xffffff) != (want & 0xffffff)) {
           return "row " + std::to_string(y) + " column " + std::to_string(x) + " differs from document row " +
-                 std::to_string(documentOrigin.y() + y);
+                 std::to_string(documentOrigin.y() + y) + "; image row:document row around it" +
+                 rowsAround(image, y, documentOrigin);
         }
       }
     }
