@@ -124,6 +124,24 @@ TEST_F(ModeIndicatorTest, AToastHiddenByACaptureIsNotPutBackEmpty) {
   }
 }
 
+// A guide asked for while a toast is up (the toolbar coming back after a
+// failed save) waits under the toast: the toast keeps its whole time and the
+// guide shows after its fade.
+TEST_F(ModeIndicatorTest, AGuideAskedForDuringAToastWaitsForIt) {
+  ModeIndicatorWindow hud;
+  const QStringList descriptions{QStringLiteral("截图"), QStringLiteral("贴图")};
+  const QStringList shortcuts{QStringLiteral("Ctrl+Shift+A"), QStringLiteral("F3")};
+  hud.showNotice(QStringLiteral("保存失败"));
+  const QString toast = hud.displayedText();
+  ASSERT_FALSE(toast.isEmpty());
+  hud.showToolbarUsageDescriptions(descriptions, shortcuts);
+  EXPECT_EQ(hud.displayedText(), toast);
+  EXPECT_TRUE(hud.usageLayers().empty());
+  EXPECT_EQ(hud.persistentDescriptions(), descriptions);
+  EXPECT_TRUE(vex::test::runEventLoopUntil([&] { return !hud.usageLayers().empty(); }, kToastLife + 30000));
+  EXPECT_TRUE(hud.onScreen());
+}
+
 TEST_F(ModeIndicatorTest, GuideComesBackAfterAToastOverIt) {
   ModeIndicatorWindow hud;
   const QStringList descriptions{QStringLiteral("截图"), QStringLiteral("贴图")};

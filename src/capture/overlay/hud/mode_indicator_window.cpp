@@ -189,6 +189,9 @@ void ModeIndicatorWindow::showToolbarUsageDescriptions(const QStringList& descri
   }
   persistentDescriptions_ = descriptions;
   persistentShortcuts_ = shortcuts;
+  // A toast up keeps its time (a failed save's reason is read there): the
+  // guide waits under it and comes back after its fade.
+  if (onScreen_ && !guideUp_ && !textHidden_ && badgeOpacity_ > 0) return;
   textHidden_ = true;
   QScreen* s = hudScreen();
   const QRectF visible = s ? QRectF(s->availableGeometry()) : QRectF();
