@@ -95,6 +95,91 @@ bool remakePictureFromSource(const QString& folder, const QString& image, const 
   return writeAtomically(folder, image, bytes, nullptr);
 }
 
+QHash<QString, QString> PinGroupPersistence::mendDamagedPictures(const PinRestoreChecks& found, const QString& folder,
+                                                                int& damaged, bool& changed) {
+  PinStore& store = PinStore::shared();
+  QHash<QString, QString> remadeAs;
+  for (const PinRestoreChecks::DamagedPicture& d : found.damagedPictures) {
+    PinWindow* pin = nullptr;
+    for (PinWindow* open : store.allPins()) {
+      if (open->identifier() == d.identifier) pin = open;
+    }
+    // Gone, written anew meanwhile, or shown: its picture read after all.
+    if (!pin || pin->isClosed() || !pin->image().isNull() || pin->state().persistedImageName != d.image) continue;
+    const auto& artifact = pin->captureArtifact();
+    if (!artifact) continue;
+    PinWindowState& s = pin->state();
+    const bool editable = artifact->hasEditableDocumentState() && !d.source.isEmpty() &&
+                          s.persistedEditableSourceName == d.source;
+    changed = true;
+    if (d.imageWhole) {
+      // Only the source is damaged: the pin stays as its picture, the
+      // editable files go aside.
+      if (!editable) continue;
+      bool keptAny = keepFileAside(folder, s.persistedEditableSourceName);
+      keptAny = keepFileAside(folder, s.persistedEditableStateName) || keptAny;
+      if (keptAny) ++damaged;
+      artifact->dropEditableDocument();
+      s.persistedEditableSourceName.clear();
+      s.persistedEditableStateName.clear();
+      s.persistedEditableStateData = QByteArray();
+      continue;
+    }
+    ++damaged;
+    const bool remade = editable && d.sourceWhole &&
+                        remakePictureFromSource(folder, d.image, d.source, s.persistedEditableStateName,
+                                                artifact->editorViewportSize().width());
+    const auto size = remade ? wholePictureSize(folder, d.image) : std::nullopt;
+    if (!size) {
+      // Nothing to show it from: its files go aside, never deleted, and
+      // the pin with them.
+      keepFileAside(folder, d.image);
+      if (editable) {
+        keepFileAside(folder, s.persistedEditableSourceName);
+        keepFileAside(folder, s.persistedEditableStateName);
+      }
+      store.restoringPinGroups = true;
+      pin->closePin();
+      store.restoringPinGroups = false;
+      continue;
+    }
+    const auto& metadata = artifact->captureMetadata();
+    if (*size == QSize(metadata.pixelWidth, metadata.pixelHeight)) continue;
+    // The picture made again has another size (what the capture drew around
+    // its source is not made again): the pin comes back around it, where it was.
+    PinRestoreItem item;
+    item.image = d.image;
+    item.group = s.pinGroupName;
+    item.pixelSize = *size;
+    item.frame = pin->frame();
+    item.revision = s.pinGroupRevision;
+    item.composition = s.compositionId;
+    if (const auto content = history::encodePinContent(pin->pinContent())) item.content = *content;
+    item.editableSource = s.persistedEditableSourceName;
+    item.editableState = s.persistedEditableStateName;
+    item.editorWidth = artifact->editorViewportSize().width();
+    item.editorHeight = artifact->editorViewportSize().height();
+    item.editableCaptureMode = artifact->editableCaptureMode();
+    item.horizontalLongCapture = artifact->horizontalLongCapture();
+    item.rotation = s.currentRotation;
+    item.mirrored = s.isMirrored;
+    item.alpha = s.alpha;
+    item.cornerRadius = s.cornerRadius;
+    const bool hidden = store.hiddenPins.contains(pin);
+    store.restoringPinGroups = true;
+    const size_t before = store.allPins().size();
+    int alsoDamaged = 0;  // told already
+    if (restoreItem(folder, item, alsoDamaged) && store.allPins().size() > before) {
+      PinWindow* remadePin = store.allPins().back();
+      remadeAs.insert(d.identifier, remadePin->identifier());
+      if (hidden) store.hiddenPins.insert(remadePin);
+    }
+    pin->closePin();
+    store.restoringPinGroups = false;
+  }
+  return remadeAs;
+}
+
 namespace {
 
 // Renames the manifest aside under a name of its own, never over another

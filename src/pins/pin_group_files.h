@@ -106,10 +106,26 @@ struct PinRestoreChecks {
     int cut = 0;
   };
   std::vector<ParkedRecord> parked;
+  // The spools were read (the parked records above are all there are).
+  bool parkedRead = false;
   // Records that are not ours at all, kept aside.
   int unreadableRecords = 0;
   // Identifiers of restored pins whose editable state does not read.
   QStringList unreadableStates;
+  // Restored pins whose picture or editable source does not read through
+  // (damaged inside its data, which the check at start does not see).
+  struct DamagedPicture {
+    QString identifier;
+    QString image, source;  // the names read; the source empty for a plain picture
+    bool imageWhole = true, sourceWhole = true;
+  };
+  std::vector<DamagedPicture> damagedPictures;
+};
+
+// A picture that the restore could not read through: what to check for one pin.
+struct PinPictureToCheck {
+  QString identifier;
+  QString image, source;
 };
 
 // What the writer thread shares with the main thread.

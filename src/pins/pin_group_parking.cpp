@@ -78,6 +78,12 @@ void PinGroupPersistence::parkUnwrittenPins() {
       }
     }
     pin.record = pinRecordDictionary(record);
+    // The manifest on disk may still name the pin by the picture it came
+    // back from at this start: the next start then knows the record is the
+    // newer state of that pin.
+    const QString restoredAs = restoredFrom_.value(pinFileIdentifier(record.image));
+    if (isBarePinFileName(restoredAs) && restoredAs != record.image)
+      pin.record.insert(QString::fromLatin1(kParkedRecordReplacesKey), restoredAs);
     parked.pins.push_back(std::move(pin));
   }
   if (!parked.pins.empty()) {
@@ -106,6 +112,9 @@ void PinGroupPersistence::finishParkedPins() {
   if (diskUntouched()) return;
   // Read, written and fsynced off the main thread once the groups are restored.
   parkedPinsWaiting_ = true;
+  // Only the folders are listed here: a start reads no record.
+  parkedRecordsPending_ = false;
+  for (const QString& spool : pinQuitSpoolFolders()) parkedRecordsPending_ = parkedRecordsPending_ || !parkedPinsPaths(spool).isEmpty();
 }
 
 }  // namespace vex::pins

@@ -245,7 +245,8 @@ void PinGroupPersistence::persistPinGroups() {
 
   lastManifest_ = manifest;
   auto shared = shared_;
-  writer_->async([folder, manifest = std::move(manifest), referenced, claimed = claimedIdentifiers_,
+  writer_->async([folder, manifest = std::move(manifest), referenced,
+                  claimed = parkedRecordsPending_ ? QSet<QString>() : claimedIdentifiers_,
                   shared]() mutable {
     QSet<QString> failed;
     {

@@ -9,6 +9,7 @@
 
 #include "pins/model/pin_manifest.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -105,6 +106,11 @@ class PinGroupPersistence {
   bool restoreItem(const QString& folder, const PinRestoreItem& item, int& damaged);
   void startRestoreChecks(bool parkedPins);
   void finishRestoreChecks(const PinRestoreChecks& found);
+  // Pictures that do not read through are made again from a whole source,
+  // else set aside with the pin's other files; `damaged` counts the pins
+  // told of. Answers the pins made again under another identifier.
+  QHash<QString, QString> mendDamagedPictures(const PinRestoreChecks& found, const QString& folder, int& damaged,
+                                              bool& changed);
 
   // The pins whose files `item` names are this run's: the clean-up may take
   // their files once superseded or closed.
@@ -142,7 +148,17 @@ class PinGroupPersistence {
   int lostAtLastQuit_ = 0;
   // The editable states restored, by pin identifier, for the checks to read through.
   std::vector<std::pair<QString, QByteArray>> statesToCheck_;
+  // The picture each restored pin came back from, by the pin's identifier:
+  // a parked record of the pin names it, so a later start knows which of
+  // its pins the record is newer than. The pins whose pictures were read
+  // through already.
+  QHash<QString, QString> restoredFrom_;
+  QSet<QString> picturesChecked_;
   bool parkedPinsWaiting_ = false;
+  // Records of parked pins wait in a spool: the files they name may be
+  // ones no manifest names yet, so no clean-up takes a claimed pin's files
+  // until every record is in.
+  bool parkedRecordsPending_ = false;
   bool restoreChecksRunning_ = false;
   // Moves on with every restore: checks of an earlier one are dropped.
   quint64 restoreGeneration_ = 0;

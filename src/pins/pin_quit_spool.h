@@ -22,6 +22,8 @@ namespace vex::pins {
 // One pin as a quit parked it: its manifest record and the bytes of those of
 // its files that had not reached the folder (by their names in the record).
 struct ParkedPin {
+  // Beside the manifest's keys, kParkedRecordReplacesKey may name the picture
+  // the pin had come back from at the start of the run that parked it.
   QVariantMap record;
   QMap<QString, QByteArray> files;
 };
@@ -33,6 +35,8 @@ struct ParkedPins {
   // was cut short (the machine stopped while it was written).
   int expected = 0;
 };
+
+inline constexpr char kParkedRecordReplacesKey[] = "replaces";
 
 QByteArray encodeParkedPins(const ParkedPins& parked);
 // The pins of a record of ours that read whole (each pin stands alone, so a

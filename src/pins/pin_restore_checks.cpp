@@ -5,8 +5,10 @@
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/base/main_queue.h"
+#include "platform/base/png_wholeness.h"
 #include "platform/base/serial_queue.h"
 #include "platform/base/system_log.h"
+#include "platform/base/thread_priority.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,30 +67,81 @@ void writeParkedRecord(const QString& folder, const QString& spool, const QStrin
   found.parked.push_back(std::move(record));
 }
 
+// The open pin a parked record stands for: the same picture, another
+// revision of it, or the picture the pin had come back from in the run
+// that parked it (the record names it; the pin was written anew since).
+PinWindow* olderPinOfRecord(const QVariantMap& record, const QHash<QString, QString>& restoredFrom) {
+  const QString image = record.value(QStringLiteral("image")).toString();
+  const QString identifier = pinFileIdentifier(image);
+  const QString replaces = record.value(QString::fromLatin1(kParkedRecordReplacesKey)).toString();
+  for (PinWindow* pin : PinStore::shared().allPins()) {
+    const QString current = pin->state().persistedImageName;
+    for (const QString& name : {current, restoredFrom.value(pin->identifier(), current)}) {
+      if (name.isEmpty()) continue;
+      if (name == image || name == replaces || (!identifier.isEmpty() && pinFileIdentifier(name) == identifier))
+        return pin;
+    }
+  }
+  return nullptr;
+}
+
+// A restored pin's picture, and its editable source, read through: the check
+// at start sees only their first and last bytes. A file that is gone is no
+// damage of its own (a clean-up took it once the pin was written anew).
+void checkPicture(const QString& folder, const PinPictureToCheck& picture, PinRestoreChecks& found) {
+  auto readsWhole = [&folder](const QString& name) {
+    const QString path = folder + QLatin1Char('/') + name;
+    return platform::pngFileReadsWhole(QFile::encodeName(path).toStdString()).has_value() || !QFileInfo::exists(path);
+  };
+  PinRestoreChecks::DamagedPicture checked{picture.identifier, picture.image, picture.source};
+  checked.imageWhole = readsWhole(picture.image);
+  checked.sourceWhole = picture.source.isEmpty() || readsWhole(picture.source);
+  if (!checked.imageWhole || !checked.sourceWhole) found.damagedPictures.push_back(checked);
+}
+
 }  // namespace
 
 void PinGroupPersistence::startRestoreChecks(bool parkedPins) {
   const QString folder = pinGroupDirectory();
-  if (folder.isEmpty() || (!parkedPins && statesToCheck_.empty())) return;
+  if (folder.isEmpty()) return;
+  // Every pin restored dormant so far whose files were not read through yet.
+  std::vector<PinPictureToCheck> pictures;
+  for (PinWindow* pin : PinStore::shared().allPins()) {
+    const PinWindowState& s = pin->state();
+    const auto& artifact = pin->captureArtifact();
+    if (!artifact || !pin->image().isNull() || !isBarePinFileName(s.persistedImageName) ||
+        picturesChecked_.contains(pin->identifier()))
+      continue;
+    picturesChecked_.insert(pin->identifier());
+    if (!restoredFrom_.contains(pin->identifier())) restoredFrom_.insert(pin->identifier(), s.persistedImageName);
+    const bool editable = artifact->hasEditableDocumentState() && isBarePinFileName(s.persistedEditableSourceName);
+    pictures.push_back({pin->identifier(), s.persistedImageName, editable ? s.persistedEditableSourceName : QString()});
+  }
+  if (!parkedPins && statesToCheck_.empty() && pictures.empty()) return;
   restoreChecksRunning_ = true;
   const QStringList spools = parkedPins ? pinQuitSpoolFolders() : QStringList();
   platform::SerialQueue* writer = writer_.get();
-  std::thread([folder, spools, writer, states = std::move(statesToCheck_), generation = restoreGeneration_] {
+  std::thread([folder, spools, writer, states = std::move(statesToCheck_), pictures = std::move(pictures),
+               generation = restoreGeneration_] {
     PinRestoreChecks found;
     found.generation = generation;
     waitAtTestGate();
     // On the writer, between its manifests: a clean-up never meets a
     // temporary of these writes.
     if (!spools.isEmpty()) {
+      found.parkedRead = true;
       writer->sync([&] {
         for (const QString& spool : spools) {
           for (const QString& path : parkedPinsPaths(spool)) writeParkedRecord(folder, spool, path, found);
         }
       });
     }
+    // The rest gives way to what the user does meanwhile.
+    platform::lowerThisThreadPriority();
     for (const auto& [identifier, state] : states) {
       if (!editableStateReads(state)) found.unreadableStates << identifier;
     }
+    for (const PinPictureToCheck& picture : pictures) checkPicture(folder, picture, found);
     platform::dispatchToMain([found] { PinGroupPersistence::shared().finishRestoreChecks(found); });
   }).detach();
   statesToCheck_.clear();
@@ -103,10 +156,12 @@ void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
   if (store.pinGroupsShutDown || folder.isEmpty()) return;
   int damaged = 0;
   bool changed = false;
+  const QHash<QString, QString> remadeAs = mendDamagedPictures(found, folder, damaged, changed);
 
   // A state that does not read: the pin stays as its picture, the editable
   // files go aside and the user hears of it.
-  for (const QString& identifier : found.unreadableStates) {
+  for (const QString& unreadable : found.unreadableStates) {
+    const QString identifier = remadeAs.value(unreadable, unreadable);
     for (PinWindow* pin : store.allPins()) {
       const auto& artifact = pin->captureArtifact();
       if (pin->identifier() != identifier || !artifact || !artifact->hasEditableDocumentState()) continue;
@@ -123,7 +178,10 @@ void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
   }
 
   // The parked pins whose files are in the folder come back, dormant, with
-  // their groups; a pin the manifest already names is not made twice.
+  // their groups. A record is newer than the manifest: a pin the manifest
+  // already names (by its picture, one of its revisions, or the picture it
+  // was restored from in the run that parked it) takes the record's state
+  // and is not made twice.
   QStringList finished;
   int parkedBack = 0, cut = 0;
   if (!manifestHeld_ && !found.parked.empty()) {
@@ -148,11 +206,19 @@ void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
             shared_->unwrittenBytes.remove(name);
           }
         }
-        bool known = false;
-        for (PinWindow* pin : store.allPins()) known = known || pin->state().persistedImageName == image;
-        if (known) continue;
+        PinWindow* older = olderPinOfRecord(pinRecord, restoredFrom_);
         const auto item = restoreItemOfRecord(folder, pinRecord, placement, damaged);
-        if (item && restoreItem(folder, *item, damaged)) ++parkedBack;
+        if (!item) continue;  // what is there of the older pin stays
+        const bool hidden = older && store.hiddenPins.contains(older);
+        const std::vector<PinWindow*> before = store.allPins();
+        if (!restoreItem(folder, *item, damaged)) continue;
+        ++parkedBack;
+        if (!older) continue;
+        // The newer pin takes the older one's turn; made first, so that a
+        // layout group of the two is never left with one member meanwhile.
+        const std::vector<PinWindow*> after = store.allPins();
+        if (hidden && after.size() > before.size()) store.hiddenPins.insert(after.back());
+        older->closePin();
       }
       if (record.allWritten) {
         finished << record.path;
@@ -164,6 +230,8 @@ void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
     store.syncLayoutGroups();
     changed = true;
   }
+  // A record not yet written whole stays, and with it what it names.
+  if (found.parkedRead && !manifestHeld_) parkedRecordsPending_ = finished.size() < qsizetype(found.parked.size());
   if (parkedBack > 0)
     platform::logRaw(QStringLiteral("[Vexmora] %1 pins parked at the last quit written").arg(parkedBack).toStdString());
   tellDamagedFiles(damaged);

@@ -8,6 +8,11 @@ vex_test(pins_group_persistence_test
   LIBS vex_pins_window vex_annotation_state vex_platform_plist Qt6::Widgets
   ENV display
 )
+vex_test(pins_restore_checks_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_restore_checks_test.cpp
+  LIBS vex_pins_window vex_annotation_state vex_platform_plist Qt6::Widgets ZLIB::ZLIB
+  ENV display
+)
 vex_test(pins_cards_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pin_cards_test.cpp
   LIBS vex_pins_cards Qt6::Widgets

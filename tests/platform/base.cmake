@@ -75,5 +75,5 @@ vex_test(platform_lost_at_quit_note_test
 )
 vex_test(platform_png_wholeness_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_wholeness_test.cpp
-  LIBS vex_platform_base Qt6::Gui
+  LIBS vex_platform_base Qt6::Gui ZLIB::ZLIB
 )

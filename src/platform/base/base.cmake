@@ -1,3 +1,4 @@
+find_package(ZLIB REQUIRED)
 vex_library(vex_platform_base
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/user_folders.cpp
@@ -12,5 +13,5 @@ vex_library(vex_platform_base
     ${CMAKE_CURRENT_LIST_DIR}/lost_at_quit_note.cpp
     ${CMAKE_CURRENT_LIST_DIR}/private_files.cpp
     ${CMAKE_CURRENT_LIST_DIR}/png_wholeness.cpp
-  LIBS Qt6::Core Threads::Threads ${CMAKE_DL_LIBS}
+  LIBS Qt6::Core Threads::Threads ZLIB::ZLIB ${CMAKE_DL_LIBS}
 )

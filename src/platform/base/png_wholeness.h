@@ -4,7 +4,8 @@
 // at the start, its end chunk at the end. It reads 45 bytes whatever the
 // picture's size, so it may run on any thread at start; a file cut short,
 // emptied or overwritten fails, a file damaged inside its pixel data passes
-// and fails when it is decoded.
+// and fails when it is decoded. The whole read (every chunk's checksum and
+// the pixel data's compressed stream) tells that too, off the main thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,5 +32,13 @@ std::optional<PngPixelSize> pngLooksWhole(std::string_view head, std::string_vie
 // when it cannot be read or is no regular file.
 std::optional<PngPixelSize> pngFileLooksWhole(int fd);
 std::optional<PngPixelSize> pngFileLooksWhole(const std::string& path);
+
+// Reads the file through: the signature, every chunk within the file with a
+// matching checksum, the header chunk first and valid, the data chunks one
+// run whose compressed stream inflates to exactly the rows the header
+// promises (each with a known filter) and ends there, the end chunk last.
+// Its pixel size when all of that holds, else none. Memory stays small
+// whatever the picture's size: nothing is decoded into pixels.
+std::optional<PngPixelSize> pngFileReadsWhole(const std::string& path);
 
 }  // namespace vex::platform
