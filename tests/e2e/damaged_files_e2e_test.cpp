@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMap>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -245,6 +246,39 @@ TEST_P(DamagedFiles, NumbersOutOfRangeInThePinManifestBringThePinBackOnTheScreen
       20000))
       << QDir(pinFolder()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(placedOnTheScreen());
+}
+
+// A pin picture damaged only inside its pixel data passes the start's check
+// of its first and last bytes; the checks after the start read it through,
+// make it again from its editable source and tell the user, and Super+H
+// shows the pin with its picture.
+TEST_P(DamagedFiles, APinPictureDamagedInsideItsDataComesBackFromItsSourceOnTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(240, 180, 320, 220);
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 1 && pinFiles().size() == 3; }, 20000));
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+
+  const QString image = manifestPins()[0].toMap().value(QStringLiteral("image")).toString();
+  QByteArray picture = readFile(pinPath(image));
+  // One byte of the first data chunk changed, its checksum not: the file's
+  // length, head and end stay as they were.
+  const qsizetype data = picture.indexOf("IDAT") + 4;
+  ASSERT_GT(data, 4);
+  const qsizetype length = qsizetype(qFromBigEndian<quint32>(picture.constData() + data - 8));
+  picture[data + length / 2] = char(picture[data + length / 2] ^ 0x21);
+  ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(image), picture));
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway());
+  // The damaged picture is kept beside, as it was.
+  const QStringList aside = QDir(pinFolder()).entryList({image + QStringLiteral(".unreadable*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1) << QDir(pinFolder()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(readFile(pinPath(aside.first())), picture);
+  ASSERT_NO_FATAL_FAILURE(showThePinGroup());
+  EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000))
+      << "the pin does not show its picture";
+  expectPrivatePinFolder();
 }
 
 TEST_P(DamagedFiles, AHistoryEntryWithADamagedMetaFileKeepsItsPictureAndListsAgain) {
