@@ -214,7 +214,7 @@ void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
         if (!restoreItem(folder, *item, damaged)) continue;
         ++parkedBack;
         if (!older) continue;
-        // The newer pin takes the older one's turn; made first, so that a
+        // The newer pin stands in for the older one; made first, so that a
         // layout group of the two is never left with one member meanwhile.
         const std::vector<PinWindow*> after = store.allPins();
         if (hidden && after.size() > before.size()) store.hiddenPins.insert(after.back());
