@@ -181,7 +181,6 @@ class PinWindow final : public QWidget {
   // made the first time the pin shows, or by makeNativeWindowsOfRestoredPins
   // soon after the start. Once made, it stays.
   void makeNativeWindow();
-  bool nativeWindowMade() const { return nativeWindowMade_; }
   // Makes the windows the restore left out, one a turn of the event loop, so
   // that a hot key pressed meanwhile waits for one window at most.
   static void makeNativeWindowsOfRestoredPins();
