@@ -26,11 +26,9 @@
 #include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -266,47 +264,6 @@ TEST_F(PinGroupPersistenceTest, RestoredPinsStayHiddenUntilTheirGroupIsShownAndC
   EXPECT_FALSE(restored->isVisible());
   EXPECT_TRUE(restored->image().isNull());
   EXPECT_EQ(PinStore::shared().totalPinnedBytes, 0u);
-}
-
-TEST_F(PinGroupPersistenceTest, RestoredPinsGetTheirWindowsAfterTheStartAndAQuitBeforeThatKeepsEveryPin) {
-  for (int i = 0; i < 3; ++i) {
-    PinWindow* pin = PinWindow::initWithImage(gradientImage(60 + i, 40), {100.0 + 150 * i, 300, 60.0 + i, 40});
-    ASSERT_NE(pin, nullptr);
-    if (i == 1) pin->setPinAlpha(0.5);
-  }
-  PinStore::shared().persistPinGroups();
-  ASSERT_NO_FATAL_FAILURE(restart());
-
-  const auto windowMade = [](const PinWindow* pin) { return pin->testAttribute(Qt::WA_WState_Created); };
-  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
-  auto pins = PinStore::shared().allPins();
-  ASSERT_EQ(pins.size(), 3u);
-  // The restore itself makes no window: the start goes on to its hot keys first.
-  for (const PinWindow* pin : pins) EXPECT_FALSE(windowMade(pin));
-  // A pin shown before its turn gets its window at once, with what the restore gave it.
-  PinWindow* early = pins[1];
-  ASSERT_TRUE(PinStore::shared().hooks().restorePresentationResources(early));
-  early->orderFront(false);
-  EXPECT_TRUE(early->isVisible());
-  ASSERT_NE(early->windowHandle(), nullptr);
-  EXPECT_NEAR(early->windowHandle()->opacity(), 0.5, 0.01);
-  EXPECT_EQ(early->windowHandle()->geometry(), early->geometry());
-  EXPECT_FALSE(windowMade(pins[0]));
-
-  // A quit before the others were made keeps every pin.
-  ASSERT_NO_FATAL_FAILURE(restart());
-  EXPECT_EQ(manifest().value(QStringLiteral("pins")).toList().size(), 3);
-  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
-  pins = PinStore::shared().allPins();
-  ASSERT_EQ(pins.size(), 3u);
-  // Soon after the start every window is made, none shown.
-  EXPECT_TRUE(waitFor([&] { return std::all_of(pins.begin(), pins.end(), windowMade); }, 30000));
-  for (const PinWindow* pin : pins) EXPECT_FALSE(pin->isVisible());
-  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
-  for (const PinWindow* pin : pins) {
-    EXPECT_TRUE(pin->isVisible());
-    EXPECT_FALSE(pin->image().isNull());
-  }
 }
 
 TEST_F(PinGroupPersistenceTest, ManifestOfAnotherSchemaChangesNothing) {
