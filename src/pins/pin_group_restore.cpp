@@ -295,6 +295,8 @@ void PinGroupPersistence::finishRestore() {
   persistPinGroups();
   store.applyCurrentPinGroupVisibility();
   if (store.hooks().scheduleMemoryRelief) store.hooks().scheduleMemoryRelief();
+  // The restored pins' windows are made once the start has gone on to its hot keys.
+  PinWindow::makeNativeWindowsOfRestoredPins();
 }
 
 bool PinGroupPersistence::releasePresentationResources(PinWindow* pin) {

@@ -152,6 +152,9 @@ PinWindow* PinWindow::initWithCaptureArtifact(const ArtifactPointer& artifact, c
   }
 
   auto* pin = new PinWindow(artifact, content);
+  // A restored pin starts hidden: its window is made after the start (the
+  // restore schedules it), each costing the display server several round trips.
+  if (!restoring) pin->makeNativeWindow();
   pin->image_ = image;
   if (!image.isNull()) {
     pin->state_.pinnedImageBytes = bytes;
@@ -203,10 +206,6 @@ PinWindow::PinWindow(const ArtifactPointer& artifact, std::optional<VexmoraPinCo
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setWindowTitle(QStringLiteral("Vexmora Pin"));
-  compositor_ = platform::displayBackend().pinWindowControl().compositorRunning();
-  windowManager_ = platform::displayBackend().pinWindowControl().windowManagerRunning();
-  winId();
-  platform::setWindowRole(this, platform::WindowRole::Pin);
   zoomTimer_ = new QTimer(this);
   zoomTimer_->setTimerType(Qt::PreciseTimer);
   connect(zoomTimer_, &QTimer::timeout, this, &PinWindow::stepZoomAnimation);
@@ -458,6 +457,48 @@ void PinWindow::orderFront(bool activate) {
     if (QWindow* w = windowHandle()) w->requestActivate();
   }
   restackEditingToolbar();
+}
+
+void PinWindow::makeNativeWindow() {
+  if (nativeWindowMade_ || state_.closed) return;
+  nativeWindowMade_ = true;
+  const bool compositorBefore = compositor_;
+  compositor_ = platform::displayBackend().pinWindowControl().compositorRunning();
+  windowManager_ = platform::displayBackend().pinWindowControl().windowManagerRunning();
+  winId();
+  platform::setWindowRole(this, platform::WindowRole::Pin);
+  // What was set before the window existed reaches it now: the shape that
+  // depends on the compositor, and a pointer that passes through.
+  if (compositor_ != compositorBefore) updateWindowMask();
+  if (state_.mousePassthrough)
+    platform::displayBackend().pinWindowControl().setWindowPassesPointer(windowHandle(), true);
+}
+
+void PinWindow::makeNativeWindowsOfRestoredPins() {
+  static QPointer<QTimer> timer;
+  if (timer) return;
+  timer = new QTimer(qApp);
+  // A timer, not posted calls: the display's events (a hot key) are read
+  // between two windows.
+  timer->setInterval(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [] {
+    for (PinWindow* pin : PinStore::shared().allPins()) {
+      if (pin->nativeWindowMade_ || pin->state_.closed) continue;
+      pin->makeNativeWindow();
+      return;
+    }
+    QTimer* done = timer;
+    timer = nullptr;
+    done->stop();
+    done->deleteLater();
+  });
+  timer->start();
+}
+
+void PinWindow::setVisible(bool visible) {
+  // Shown before its turn after the start: made now, with its role, before it maps.
+  if (visible) makeNativeWindow();
+  QWidget::setVisible(visible);
 }
 
 void PinWindow::orderOut() {

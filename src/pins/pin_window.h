@@ -176,6 +176,15 @@ class PinWindow final : public QWidget {
   // Showing and hiding without closing; pixels are released only through the store.
   void orderFront(bool activate);
   void orderOut();
+  // The pin's window on the display. A restored pin is made without one, so
+  // that a start answers its hot keys before twenty windows are made; it is
+  // made the first time the pin shows, or by makeNativeWindowsOfRestoredPins
+  // soon after the start. Once made, it stays.
+  void makeNativeWindow();
+  // Makes the windows the restore left out, one a turn of the event loop, so
+  // that a hot key pressed meanwhile waits for one window at most.
+  static void makeNativeWindowsOfRestoredPins();
+  void setVisible(bool visible) override;
   // Drops the pixels (their files are on disk) or brings them back.
   void dropImage();
   bool installImage(const QImage& image);
@@ -308,6 +317,7 @@ class PinWindow final : public QWidget {
   PinRect frame_;
   bool compositor_ = false;
   bool windowManager_ = false;
+  bool nativeWindowMade_ = false;
   bool applyingFrame_ = false;
   // Zoom animation.
   QTimer* zoomTimer_ = nullptr;
