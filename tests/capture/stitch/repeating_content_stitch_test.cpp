@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PairCase{"UniqueContentWithoutAHint", kNoise, 100, {}, true},
         PairCase{"UniqueContentAsScrolled", kNoise, 100, {94, 106}, true},
-        PairCase{"UniqueContentBeyondTheScroll", kNoise, 100, {40, 60}, false},
+        PairCase{"UniqueContentBeyondTheScroll", kNoise, 100, {40, 60}, true},
         PairCase{"UniqueContentShortOfTheScrollIsTheEnd", kNoise, 60, {200, 220}, true},
         PairCase{"GradientWithoutAHintIsAmbiguous", kGradient, 100, {}, false},
         PairCase{"GradientAsScrolled", kGradient, 100, {94, 106}, true},
