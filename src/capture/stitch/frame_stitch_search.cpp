@@ -101,7 +101,13 @@ std::optional<int32_t> pickAsScrolled(const std::vector<Candidate>& tied, const 
       twoAsNear = true;
     }
   }
-  if (twoAsNear) return std::nullopt;
+  if (twoAsNear || !pick) return std::nullopt;
+  // A view still on its way (a program repainting notch by notch) fits a
+  // pattern as well at a period short of the scroll: it is taken only once
+  // it has come to rest.
+  const bool shorterFits =
+      std::any_of(tied.begin(), tied.end(), [&](const Candidate& m) { return m.shift < *pick; });
+  if (shorterFits && !expected.settled) return std::nullopt;
   return pick;
 }
 

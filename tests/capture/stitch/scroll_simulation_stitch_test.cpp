@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "capture/stitch/stitch_test_page.h"
+#include "e2e/scrolling_document_rows.h"
 
 namespace scroll_simulation_stitch_test {
 
@@ -146,8 +147,13 @@ TEST_P(ScrollSimulation, JoinsEachViewRightOrNotAtAll) {
     askedSince += s.asked;
     frame = frameAt(doc, w, offset);
     const int before = stitcherRowCount(st);
-    const StitchStatus status =
-        stitcherAppendOverlapping(st, frame.data(), w.rows, kWidth * 4, boundsOf(s.asked > 0 ? askedSince : 0));
+    StitchShiftBounds expected = boundsOf(s.asked > 0 ? askedSince : 0);
+    StitchStatus status = stitcherAppendOverlapping(st, frame.data(), w.rows, kWidth * 4, expected);
+    if (status == StitchStatus::NoOverlap && s.asked > 0) {
+      // As the capture does once the view has held still through a whole wait.
+      expected.settled = true;
+      status = stitcherAppendOverlapping(st, frame.data(), w.rows, kWidth * 4, expected);
+    }
     const int grew = stitcherRowCount(st) - before;
     if (offset == joinedAt) {
       EXPECT_EQ(status, StitchStatus::Unchanged) << "step " << i;
@@ -237,6 +243,86 @@ INSTANTIATE_TEST_SUITE_P(
                 steps(8, 220, 220) + std::vector<Step>{{44, 220}}, true}),
     [](const ::testing::TestParamInfo<SimCase>& info) { return info.param.name; });
 
+// The automatic capture of the hard document as the loop runs it: one notch
+// first, then steps planned from the pixels a notch moved (the region less a
+// quarter), each shown by the program at once or in two repaints (a part of
+// the notches, then the rest), the last one cut short by the document's end.
+// The image is the region's rows of the whole document, once each: not a row
+// more or less.
+TEST(ScrollSimulationLoop, HardDocumentToItsEndRowForRow) {
+  using vex::test::HardDocument;
+  constexpr int kNotchRows = 20, kRegionRows = 300, kInset = 12, kWindowRows = 324;
+  const HardDocument doc{HardDocument::kHeaderRows + HardDocument::kGradientRows + HardDocument::kBlankRows +
+                         HardDocument::kStripeRows + HardDocument::kShortBlankRows + HardDocument::kClosingRows};
+  const int maxOffset = doc.rows - kWindowRows;
+  const auto regionAt = [&](int offset) {
+    std::vector<uint8_t> f(size_t(kRegionRows) * kWidth * 4);
+    for (int y = 0; y < kRegionRows; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = doc.pixel(x, offset + kInset + y);
+        putPixel(f.data() + (size_t(y) * kWidth + size_t(x)) * 4, p >> 16 & 255, p >> 8 & 255, p & 255);
+      }
+    return f;
+  };
+  // Of each step's notches, how many the first repaint shows (0: all at once).
+  for (const int firstPart : {0, 1, 5, 10}) {
+    SCOPED_TRACE("first repaint shows " + std::to_string(firstPart) + " notches");
+    LongImageStitcher st;
+    stitcherInit(st, kWidth, true);
+    ASSERT_EQ(stitcherAppendOverlapping(st, regionAt(0).data(), kRegionRows, kWidth * 4), StitchStatus::Appended);
+    int offset = 0, joinedAt = 0;
+    double pixelsPerNotch = 0;
+    const int limit = kRegionRows - std::max(64, kRegionRows / 4);
+    while (joinedAt < maxOffset) {
+      const int notches = pixelsPerNotch > 0 ? int(std::min(std::llround(std::min(260, limit) / pixelsPerNotch),
+                                                            std::llround(std::floor(limit / pixelsPerNotch))))
+                                             : 1;
+      StitchShiftBounds expected =
+          pixelsPerNotch > 0 ? boundsOf(int(std::lround(notches * pixelsPerNotch))) : StitchShiftBounds{};
+      const int from = joinedAt;
+      std::vector<int> views;
+      if (firstPart > 0 && firstPart < notches) views.push_back(std::min(maxOffset, offset + firstPart * kNotchRows));
+      views.push_back(std::min(maxOffset, offset + notches * kNotchRows));
+      offset = views.back();
+      for (size_t v = 0; v < views.size(); ++v) {
+        const int view = views[v];
+        const int before = stitcherRowCount(st);
+        const auto frame = regionAt(view);
+        StitchStatus status = stitcherAppendOverlapping(st, frame.data(), kRegionRows, kWidth * 4, expected);
+        // A view on its way is refused where a pattern leaves it unsure; the
+        // capture waits, sees the rest arrive, and takes the view it rests at.
+        if (status == StitchStatus::NoOverlap && v + 1 == views.size() && expected.high != StitchShiftBounds{}.high) {
+          StitchShiftBounds settled = expected;
+          settled.settled = true;
+          status = stitcherAppendOverlapping(st, frame.data(), kRegionRows, kWidth * 4, settled);
+        }
+        if (status == StitchStatus::Appended) {
+          ASSERT_EQ(stitcherRowCount(st) - before, view - joinedAt) << "view at row " << view;
+          const int moved = view - joinedAt;
+          joinedAt = view;
+          // A step short of the scroll waits for the rest of it.
+          if (moved < expected.low && expected.high != StitchShiftBounds{}.high)
+            expected = {std::max(1, expected.low - moved), std::max(1, expected.high - moved)};
+        } else {
+          ASSERT_TRUE(status == StitchStatus::NoOverlap || (status == StitchStatus::Unchanged && view == joinedAt))
+              << "view at row " << view << " status " << int(status);
+        }
+      }
+      ASSERT_EQ(joinedAt, offset) << "the step to row " << offset << " was not joined";
+      if (offset == from) break;
+      pixelsPerNotch = std::max(pixelsPerNotch, double(offset - from) / notches);
+    }
+    ASSERT_EQ(stitcherRowCount(st), maxOffset + kRegionRows);
+    for (int y = 0; y < stitcherRowCount(st); ++y) {
+      const uint8_t* row = stitcherPixels(st) + size_t(y) * kWidth * 4;
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = doc.pixel(x, y + kInset);
+        ASSERT_EQ(uint32_t(row[x * 4] << 16 | row[x * 4 + 1] << 8 | row[x * 4 + 2]), p) << "row " << y << " column " << x;
+      }
+    }
+  }
+}
+
 // Where a gradient meets stripes, the first pair of views decides the fixed
 // bands: rows equal in place because the step is a whole number of periods
 // are content, not bands. Over a grid of periods, starts and steps (up to the
@@ -265,7 +351,9 @@ TEST(ScrollSimulationGrid, GradientMeetsStripesJoinsEveryViewThatDiffers) {
                 offset += step;
                 auto frame = frameAt(doc, w, offset);
                 const int rows = stitcherRowCount(st);
-                const StitchStatus status = stitcherAppendOverlapping(st, frame.data(), w.rows, kWidth * 4, boundsOf(step));
+                StitchShiftBounds expected = boundsOf(step);
+                expected.settled = true;
+                const StitchStatus status = stitcherAppendOverlapping(st, frame.data(), w.rows, kWidth * 4, expected);
                 if (frame == before) {
                   // Nothing tells this view from the last: the capture waits on.
                   ASSERT_EQ(status, StitchStatus::Unchanged) << where << ", view " << i;
