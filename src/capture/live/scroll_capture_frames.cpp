@@ -194,6 +194,16 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
   const bool firstFrame = !before || before->stitchedRows == 0;
   if (!frame.isNull()) {
     outcome = outcomeOf(appendLongImageFrame(view, frame, session->expectedShift));
+    // The same view again after a whole wait for it to move on: it is where
+    // the scroll took it, and a pattern's match as far as the scroll is
+    // taken now (it was refused while the view might still be on its way).
+    const bool atRest = outcome == LongFrameOutcome::NoOverlap && mode == LongCaptureSubMode::Automatic &&
+                        !session->unmatchedFrame.isNull() && frame == session->unmatchedFrame;
+    if (atRest && session->expectedShift.high != StitchShiftBounds{}.high) {
+      StitchShiftBounds settled = session->expectedShift;
+      settled.settled = true;
+      outcome = outcomeOf(appendLongImageFrame(view, frame, settled));
+    }
     if (outcome == LongFrameOutcome::Appended || outcome == LongFrameOutcome::Unchanged) session->lastFrame = frame;
     if (outcome == LongFrameOutcome::Appended && session->lastNotches > 0 && view.resources().stitcher) {
       session->planner.recordShift(session->lastNotches,
@@ -202,8 +212,7 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
     if (outcome == LongFrameOutcome::Appended) session->expectedShift = {};
     if (outcome == LongFrameOutcome::NoOverlap && mode == LongCaptureSubMode::Automatic) {
       // Grabbed after a whole wait for it to move on, and it did not.
-      if (!session->unmatchedFrame.isNull() && frame == session->unmatchedFrame)
-        outcome = LongFrameOutcome::NoOverlapAtRest;
+      if (atRest) outcome = LongFrameOutcome::NoOverlapAtRest;
       session->unmatchedFrame = frame;
     } else {
       session->unmatchedFrame = QImage();

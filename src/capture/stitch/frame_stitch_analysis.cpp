@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "capture/stitch/frame_stitch_analysis.h"
 
@@ -15,16 +17,6 @@ bool isEdgePixel(const FrameView& frame, int32_t x, int32_t y) {
   if (y > 0 && sumDifference(p, p - frame.rowBytes) > 23) return true;
   if (y + 1 < frame.rows && sumDifference(p, p + frame.rowBytes) > 23) return true;
   return false;
-}
-
-bool rowsMatch(const FrameView& previous, const FrameView& current, int32_t row, int percent) {
-  const uint8_t* a = previous.at(0, row);
-  const uint8_t* b = current.at(0, row);
-  int64_t nearCount = 0, samples = 0;
-  for (int64_t x = 0; x < previous.width; x += 8, ++samples) {
-    if (pixelsNear(a + x * 4, b + x * 4)) ++nearCount;
-  }
-  return nearCount * 100 >= int64_t(percent) * samples;
 }
 
 bool rowHasTexture(const FrameView& frame, int32_t row) {
@@ -96,29 +88,99 @@ ColumnBandStats columnBandStats(const FrameView& previous, const FrameView& curr
   return stats;
 }
 
+namespace {
+
+// Previous row `previousRow` against current row `currentRow`, every 8th
+// pixel; it gives up once too many samples differed.
+bool rowPairMatches(const FrameView& previous, int32_t previousRow, const FrameView& current,
+                    int32_t currentRow, int percent) {
+  const uint8_t* a = previous.at(0, previousRow);
+  const uint8_t* b = current.at(0, currentRow);
+  const int64_t samples = (int64_t(previous.width) + 7) / 8;
+  // near x 100 >= percent x samples, so at most this many may differ.
+  const int64_t allowed = samples - (int64_t(percent) * samples + 99) / 100;
+  int64_t differ = 0;
+  for (int64_t x = 0; x < previous.width; x += 8) {
+    if (!pixelsNear(a + x * 4, b + x * 4) && ++differ > allowed) return false;
+  }
+  return true;
+}
+
+// A header or footer of `count` rows counts with at least 8 rows; between
+// overlapping frames a little texture too, as blank rows could equally be
+// content that did not scroll.
+int32_t acceptedBand(int32_t count, int32_t texturedRows, int percent) {
+  return count >= 8 && (percent < 99 || texturedRows >= 2) ? count : 0;
+}
+
+}  // namespace
+
+bool rowsMatch(const FrameView& previous, const FrameView& current, int32_t row, int percent) {
+  return rowPairMatches(previous, row, current, row, percent);
+}
+
 FixedBands detectFixedBands(const FrameView& previous, const FrameView& current, int percent) {
+  FixedBands bands = inPlaceBands(previous, current, percent);
+  if (previous.rows - bands.top - bands.bottom <= 30) bands = {};
+  return bands;
+}
+
+FixedBands inPlaceBands(const FrameView& previous, const FrameView& current, int percent) {
   const int32_t rows = previous.rows;
-  // A header of blank rows could equally be content that did not scroll, so
-  // overlapping frames also ask for a little texture in it.
-  auto accept = [percent](int32_t count, int32_t texturedRows) {
-    return count >= 8 && (percent < 99 || texturedRows >= 2) ? count : 0;
-  };
   int32_t count = 0, textured = 0;
   while (count < rows && rowsMatch(previous, current, count, percent)) {
     if (rowHasTexture(previous, count)) ++textured;
     ++count;
   }
   FixedBands bands;
-  bands.top = accept(count, textured);
+  bands.top = acceptedBand(count, textured, percent);
   count = 0;
   textured = 0;
   while (count < rows - bands.top && rowsMatch(previous, current, rows - 1 - count, percent)) {
     if (rowHasTexture(previous, rows - 1 - count)) ++textured;
     ++count;
   }
-  bands.bottom = accept(count, textured);
-  if (rows - bands.top - bands.bottom <= 30) bands = {};
+  bands.bottom = acceptedBand(count, textured, percent);
   return bands;
+}
+
+FixedBands confirmFixedBands(const FrameView& previous, const FrameView& current, FixedBands bands,
+                             const std::vector<int32_t>& shifts, int percent) {
+  const int32_t rows = previous.rows;
+  // Header row y moved with the content when it shows the previous frame's
+  // row y + s for one of the shifts; footer row y when the previous frame's
+  // row y is current row y - s (a partner in the other band or outside the
+  // frame tells nothing). A band ends before its first row, from the edge,
+  // that moved.
+  const int32_t contentEnd = rows - bands.bottom;
+  const auto trim = [&](int32_t count, auto partnerOf) {
+    for (int32_t i = 0; i < count; ++i) {
+      for (const int32_t s : shifts) {
+        const auto pair = partnerOf(i, s);
+        if (pair && rowPairMatches(previous, pair->first, current, pair->second, percent)) return i;
+      }
+    }
+    return count;
+  };
+  using Pair = std::optional<std::pair<int32_t, int32_t>>;  // previous row, current row
+  const int32_t top = trim(bands.top, [&](int32_t y, int32_t s) -> Pair {
+    if (s < 1 || y + s >= contentEnd) return std::nullopt;
+    return std::pair{y + s, y};
+  });
+  const int32_t bottom = trim(bands.bottom, [&](int32_t i, int32_t s) -> Pair {
+    const int32_t y = rows - 1 - i;
+    if (s < 1 || y - s < bands.top) return std::nullopt;
+    return std::pair{y, y - s};
+  });
+  int32_t textured = 0;
+  for (int32_t y = 0; y < top; ++y) textured += rowHasTexture(previous, y) ? 1 : 0;
+  FixedBands confirmed;
+  confirmed.top = acceptedBand(top, textured, percent);
+  textured = 0;
+  for (int32_t i = 0; i < bottom; ++i) textured += rowHasTexture(previous, rows - 1 - i) ? 1 : 0;
+  confirmed.bottom = acceptedBand(bottom, textured, percent);
+  if (rows - confirmed.top - confirmed.bottom <= 30) confirmed = {};
+  return confirmed;
 }
 
 int32_t staticSideBandWidth(const FrameView& previous, const FrameView& current,

@@ -69,6 +69,14 @@ struct FixedBands {
 };
 // percent is 99 for overlapping frames and 92 for pages.
 FixedBands detectFixedBands(const FrameView& previous, const FrameView& current, int percent);
+// The same without dropping bands that leave 30 rows or fewer between them.
+FixedBands inPlaceBands(const FrameView& previous, const FrameView& current, int percent);
+// The bands found in place, checked against shifts the content may have
+// moved by: rows that also show the content moved by one of them (a stripe a
+// period away, a gradient's next turn) may have scrolled, so a band ends
+// before the first of them; what is left is taken or dropped by the same rules.
+FixedBands confirmFixedBands(const FrameView& previous, const FrameView& current, FixedBands bands,
+                             const std::vector<int32_t>& shifts, int percent);
 
 int32_t staticSideBandWidth(const FrameView& previous, const FrameView& current,
                             int32_t firstRow, int32_t endRow, bool fromLeft);
@@ -107,11 +115,12 @@ bool setShiftKernel(ShiftKernel kernel);
 // The number of rows the content moved up (current row y shows previous row
 // y + shift), or none. With a cache, the sample planes are kept in it. Only a
 // sure shift is answered (see stitcherAppendOverlapping): a match that other,
-// distinct shifts equal nearly as well is refused unless it is the only one of
-// them within `expected`.
+// distinct shifts equal as well is refused unless the scroll in `expected`
+// picks one of them; `ambiguous` (when given) then tells such a refusal from
+// finding no match at all.
 std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameView& current,
                                         const SearchArea& area, StitchWorkCache* cache,
-                                        StitchShiftBounds expected = {});
+                                        StitchShiftBounds expected = {}, bool* ambiguous = nullptr);
 // Score of one shift (4096 x mean absolute channel difference), or none when too
 // few samples count; the plain algorithm, used by the reference search.
 std::optional<uint64_t> scoreRowShift(const FrameView& previous, const FrameView& current,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,9 +33,6 @@ std::optional<uint64_t> scoreOf(uint64_t sum, uint64_t channelValues) {
   return 4096 * sum / channelValues;
 }
 
-// Shifts closer than this to a good match belong to the same match: smooth
-// content scores well a few rows either side of the true shift.
-constexpr int32_t kSameMatchRows = 16;
 // Rival matches looked at beyond the winner (each refined like a candidate):
 // the coarse pass samples every few rows, so on thin repeating lines many
 // shifts look perfect there that are not.
@@ -43,6 +41,27 @@ constexpr int kRivalsExamined = 64;
 // A rival is nearly as good when its refined score is within this of the
 // winner's: a mean channel difference of 2, or half the winner's score.
 uint64_t nearlyAsGood(uint64_t winnerScore) { return winnerScore + std::max<uint64_t>(2 * 4096, winnerScore / 2); }
+// Matches this close to the best score fit the views equally well: only the
+// scroll can tell them apart. A clearly worse one is not the content's shift,
+// whatever the scroll asked for (a line of text among stripes rules it out);
+// where even the best fits poorly, their scores say less.
+uint64_t equallyGood(uint64_t bestScore) { return bestScore + std::max<uint64_t>(512, bestScore / 2); }
+
+// Which valley of good coarse scores each shift lies in (-1: none). Smooth
+// content scores well a few shifts either side of its true one: good shifts
+// joined by good shifts are one match. Repeating lines leave bad shifts
+// between their matches however close they are, so those stay apart.
+std::vector<int32_t> valleysOf(const std::vector<Candidate>& kept, int32_t maxShift, uint64_t bound) {
+  std::vector<uint64_t> coarse(size_t(maxShift) + 2, UINT64_MAX);
+  for (const Candidate& c : kept) coarse[size_t(c.shift)] = c.score;
+  std::vector<int32_t> valley(coarse.size(), -1);
+  int32_t next = 0;
+  for (size_t s = 1; s < coarse.size(); ++s) {
+    if (coarse[s] > bound) continue;
+    valley[s] = valley[s - 1] >= 0 ? valley[s - 1] : next++;
+  }
+  return valley;
+}
 
 template <class Score>
 std::optional<Candidate> refineAround(int32_t s, int32_t maxShift, std::vector<uint64_t>* tried, Score& score) {
@@ -62,8 +81,38 @@ std::optional<Candidate> refineAround(int32_t s, int32_t maxShift, std::vector<u
   return best;
 }
 
+// Of several matches that fit equally well, the one the scroll asked for:
+// the only one within the expected bounds, else the one nearest the scroll's
+// own distance. Two as near as each other say nothing.
+std::optional<int32_t> pickAsScrolled(const std::vector<Candidate>& tied, const StitchShiftBounds& expected) {
+  if (expected.high == StitchShiftBounds{}.high) return std::nullopt;  // no scroll known
+  const int64_t twiceAsked = int64_t(expected.low) + int64_t(expected.high);
+  std::optional<int32_t> pick;
+  int64_t pickDistance = INT64_MAX;
+  bool twoAsNear = false;
+  for (const Candidate& m : tied) {
+    if (m.shift < expected.low || m.shift > expected.high) continue;
+    const int64_t distance = std::abs(2 * int64_t(m.shift) - twiceAsked);
+    if (distance < pickDistance) {
+      pick = m.shift;
+      pickDistance = distance;
+      twoAsNear = false;
+    } else if (distance == pickDistance) {
+      twoAsNear = true;
+    }
+  }
+  if (twoAsNear || !pick) return std::nullopt;
+  // A view still on its way (a program repainting notch by notch) fits a
+  // pattern as well at a period short of the scroll: it is taken only once
+  // it has come to rest.
+  const bool shorterFits =
+      std::any_of(tied.begin(), tied.end(), [&](const Candidate& m) { return m.shift < *pick; });
+  if (shorterFits && !expected.settled) return std::nullopt;
+  return pick;
+}
+
 template <class Score>
-std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected, Score&& score) {
+std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected, bool* ambiguous, Score&& score) {
   if (n <= 30) return std::nullopt;
   const int32_t maxShift = n - 30;
   std::vector<Candidate> kept;
@@ -86,27 +135,37 @@ std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected,
   // shifts. Each distinct match nearly as good as the winner is a rival; the
   // best score alone does not say which of them is true.
   const uint64_t good = nearlyAsGood(winner->score);
+  // Coarse scores sample fewer rows: a rival may look up to twice as bad there.
+  const uint64_t coarseBound = 2 * good + 4096;
+  const std::vector<int32_t> valley = valleysOf(kept, maxShift, coarseBound);
   std::vector<Candidate> matches{*winner};
   const auto sameMatch = [&](int32_t s) {
-    return std::any_of(matches.begin(), matches.end(),
-                       [&](const Candidate& m) { return std::abs(m.shift - s) <= kSameMatchRows; });
+    return std::any_of(matches.begin(), matches.end(), [&](const Candidate& m) {
+      return m.shift == s || (valley[size_t(s)] >= 0 && valley[size_t(s)] == valley[size_t(m.shift)]);
+    });
   };
   int examined = 0;
   std::vector<uint64_t> rivalTried(tried.size(), 0);
   for (const Candidate& c : kept) {
-    // Coarse scores sample fewer rows: a rival may look up to twice as bad there.
-    if (c.score > 2 * good + 4096 || examined >= kRivalsExamined) break;
+    if (c.score > coarseBound || examined >= kRivalsExamined) break;
     if (sameMatch(c.shift) || (rivalTried[size_t(c.shift) / 64] >> (c.shift % 64) & 1)) continue;
     ++examined;
     const auto refined = refineAround(c.shift, maxShift, &rivalTried, score);
     if (refined && refined->score <= good && !sameMatch(refined->shift)) matches.push_back(*refined);
   }
-  const auto agrees = [&](const Candidate& m) { return m.shift >= expected.low && m.shift <= expected.high; };
-  const auto agreeing = std::count_if(matches.begin(), matches.end(), agrees);
-  if (agreeing == 1) return std::find_if(matches.begin(), matches.end(), agrees)->shift;
-  // One clear match short of the scroll: the content ended before the scroll did.
-  if (agreeing == 0 && matches.size() == 1 && winner->shift < expected.low) return winner->shift;
-  return std::nullopt;
+  uint64_t bestScore = winner->score;
+  for (const Candidate& m : matches) bestScore = std::min(bestScore, m.score);
+  std::vector<Candidate> tied;
+  for (const Candidate& m : matches)
+    if (m.score <= equallyGood(bestScore)) tied.push_back(m);
+  // One best match: the views say where the content went, as far or as
+  // short as the scroll made it go.
+  if (tied.size() == 1) return tied.front().shift;
+  // Several fit as well: only the scroll tells which; without it, nothing is
+  // sure and nothing is joined.
+  const std::optional<int32_t> pick = pickAsScrolled(tied, expected);
+  if (!pick && ambiguous) *ambiguous = true;
+  return pick;
 }
 
 bool sameArea(const StitchSamplePlane& plane, const SearchArea& area) {
@@ -199,12 +258,13 @@ std::optional<uint64_t> scoreRowShift(const FrameView& previous, const FrameView
 
 std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameView& current,
                                         const SearchArea& area, StitchWorkCache* cache,
-                                        StitchShiftBounds expected) {
+                                        StitchShiftBounds expected, bool* ambiguous) {
+  if (ambiguous) *ambiguous = false;
   const int32_t n = area.end - area.top;
   if (n <= 30 || area.right <= area.left) return std::nullopt;
   const ShiftKernel kernel = activeShiftKernel();
   if (kernel == ShiftKernel::Reference) {
-    return searchShift(n, expected, [&](int32_t s, int32_t k) {
+    return searchShift(n, expected, ambiguous, [&](int32_t s, int32_t k) {
       return scoreRowShift(previous, current, area, s, k);
     });
   }
@@ -216,7 +276,7 @@ std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameVi
   const uint32_t* prevWords = work.previousPlane.words.data();
   const uint32_t* curWords = work.currentPlane.words.data();
   const int64_t stride = work.currentPlane.stride;
-  return searchShift(n, expected, [&](int32_t s, int32_t k) {
+  return searchShift(n, expected, ambiguous, [&](int32_t s, int32_t k) {
     const int32_t rows = (n - s - 1) / k + 1;
     const ShiftSums r = sums(prevWords + int64_t(s) * stride, curWords, stride, rows, k,
                              int32_t(stride));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "capture/stitch/frame_stitch_analysis.h"
 
@@ -61,6 +62,18 @@ bool ensureCapacity(StitchBuffer& buffer, int64_t bytes) {
   if (buffer.capacity() >= size_t(bytes)) return true;
   const int64_t grown = std::min<int64_t>(int64_t(buffer.capacity()) * 3 / 2, kStitchMaxBytes);
   return buffer.reserve(size_t(std::max(bytes, grown))) || buffer.reserve(size_t(bytes));
+}
+
+// Every shift the scroll may have made (at most 64 of them, evenly spread);
+// none when it is not known.
+std::vector<int32_t> askedShifts(const StitchShiftBounds& expected) {
+  std::vector<int32_t> shifts;
+  if (expected.high != StitchShiftBounds{}.high && expected.low <= expected.high) {
+    const int64_t span = int64_t(expected.high) - expected.low;
+    const int64_t step = span / 64 + 1;
+    for (int64_t s = expected.low; s <= expected.high; s += step) shifts.push_back(int32_t(s));
+  }
+  return shifts;
 }
 
 StitchStatus storeFirstFrame(LongImageStitcher& st, const uint8_t* pixels, int32_t rows) {
@@ -152,7 +165,16 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
   const FrameView current = viewOf(pixels, st, frameRows);
 
   FixedBands bands{st.top, st.bottom};
-  if (!st.bandsSet) bands = detectFixedBands(previous, current, kOverlapBandPercent);
+  if (!st.bandsSet) {
+    // Rows that stayed in place may also be content moved by whole turns of
+    // a pattern (stripes a period apart, a gradient's next turn): with the
+    // scroll known, rows that match the content moved as it asked are not
+    // taken for bands.
+    const std::vector<int32_t> asked = askedShifts(expected);
+    bands = asked.empty() ? detectFixedBands(previous, current, kOverlapBandPercent)
+                          : confirmFixedBands(previous, current, inPlaceBands(previous, current, kOverlapBandPercent),
+                                              asked, kOverlapBandPercent);
+  }
   const int32_t c0 = st.bandsSet ? st.left : 0;
   const int32_t c1 = st.bandsSet ? width - st.right : width;
   const SampleCount same = countMatchingSamples(previous.at(c0, bands.top),
@@ -179,10 +201,40 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
     st.left = columns.left;
     st.right = columns.right;
   }
+  const FixedBands detected{st.top, st.bottom};
   SearchArea area{st.top, frameRows - st.bottom, st.left, width - st.right};
-  std::optional<int32_t> found = findScrollOffset(previous, current, area, &st.cache, expected);
+  bool ambiguous = false;
+  std::optional<int32_t> found = findScrollOffset(previous, current, area, &st.cache, expected, &ambiguous);
+  if (!st.bandsSet && (detected.top > 0 || detected.bottom > 0)) {
+    // The same for the shift found, or, where none was found between the
+    // bands (the true one may reach past them), the whole frame's.
+    std::optional<int32_t> moved = found;
+    if (!moved && !ambiguous) moved = findScrollOffset(previous, current, {0, frameRows, 0, width}, &st.cache, expected);
+    const FixedBands confirmed =
+        moved ? confirmFixedBands(previous, current, detected, {*moved}, kOverlapBandPercent) : detected;
+    if (confirmed.top != detected.top || confirmed.bottom != detected.bottom) {
+      const int32_t bodyEnd = frameRows - confirmed.bottom;
+      const SideColumns columns =
+          st.vertical ? detectSideColumns(previous, current, confirmed.top, bodyEnd) : SideColumns{};
+      const SearchArea widened{confirmed.top, bodyEnd, columns.left, width - columns.right};
+      bool widenedAmbiguous = false;
+      const auto again = findScrollOffset(previous, current, widened, &st.cache, expected, &widenedAmbiguous);
+      if (!again && widenedAmbiguous) return StitchStatus::NoOverlap;
+      if (again) {
+        found = again;
+        ambiguous = false;
+        st.top = confirmed.top;
+        st.bottom = confirmed.bottom;
+        st.left = columns.left;
+        st.right = columns.right;
+        area = widened;
+      }
+    }
+  }
   if (!found) {
-    if (st.bandsSet || (st.top == 0 && st.bottom == 0 && st.left == 0 && st.right == 0)) {
+    // Several shifts fitting equally well is no sign of wrong bands: the
+    // whole frame, bands and all, would only fit one of them worse.
+    if (ambiguous || st.bandsSet || (st.top == 0 && st.bottom == 0 && st.left == 0 && st.right == 0)) {
       return StitchStatus::NoOverlap;
     }
     // The bands may have been content that did not scroll far enough: try the

@@ -121,16 +121,20 @@ struct LongImageStitcher {
 struct StitchShiftBounds {
   int32_t low = 1;
   int32_t high = INT32_MAX;
+  // The view has held still long enough to be where the scroll took it, not
+  // a repaint on the way there: only then may the scroll alone pick among
+  // matches of repeating content.
+  bool settled = false;
 };
 
 // Stores the width and the direction; every count zero, buffers empty.
 void stitcherInit(LongImageStitcher& stitcher, int32_t width, bool vertical);
 
 // Appends the rows the content moved by since the previous frame. Only a sure
-// shift is taken: one match clearly better than every other, or, where content
-// repeats, the only good match that agrees with the scroll that was made (a
-// lone good match short of it is the end of the content). Anything else is
-// NoOverlap, and nothing is appended.
+// shift is taken: one match clearly better than every other (as short or as
+// far as it is from the scroll), or, where content repeats and several fit
+// equally well, the one nearest the scroll that was made, once the view has
+// settled there. Anything else is NoOverlap, and nothing is appended.
 StitchStatus stitcherAppendOverlapping(LongImageStitcher& stitcher, const uint8_t* pixels,
                                        int64_t rows, int64_t rowBytes,
                                        StitchShiftBounds expected = {});

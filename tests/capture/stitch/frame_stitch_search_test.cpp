@@ -107,6 +107,45 @@ TEST(FixedBands, NeedEightTexturedRowsAndMoreThanThirtyBetween) {
   }
 }
 
+// Rows equal in place may be content moved by whole periods of a pattern:
+// checked against the shifts the content may have moved by, a band keeps only
+// the rows before the first that also shows the content moved.
+TEST(FixedBands, GiveBackRowsThatMovedWithAPattern) {
+  // Page rows 0-199 repeat every 16 rows; below them the text goes on.
+  const TestPage text = makePage(96, 400, 9);
+  TestPage content = text;
+  for (int32_t y = 16; y < 200; ++y) std::copy(text.row(y % 16), text.row(y % 16) + 96 * 4, content.pixels.begin() + size_t(y) * 96 * 4);
+  WindowLayout w;
+  w.width = 96;
+  w.rows = 130;
+  w.header = 20;
+  w.footer = 10;
+  w.sideColumn = w.scrollbar = 0;
+  w.floating = false;
+  struct Case {
+    const char* name;
+    const TestPage* page;
+    std::vector<int32_t> shifts;
+    int32_t wantTop, wantBottom;
+  } cases[] = {
+      // The views show page rows 100-199 and 132-231: the first 68 body rows
+      // are equal in place, two periods apart.
+      {"the shift the content moved by", &content, {32}, 20, 10},
+      {"the shifts a scroll may have made", &content, {28, 29, 30, 31, 32, 33, 34, 35, 36}, 20, 10},
+      {"a shift nothing moved by", &content, {5}, 88, 10},
+      {"no shift", &content, {}, 88, 10},
+      {"text that does not repeat", &text, {32}, 20, 10},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> a = makeFrame(*c.page, w, 100), b = makeFrame(*c.page, w, 132);
+    const FrameView va{a.data(), 96, w.rows, 96 * 4}, vb{b.data(), 96, w.rows, 96 * 4};
+    const FixedBands inPlace = inPlaceBands(va, vb, 99);
+    const FixedBands bands = confirmFixedBands(va, vb, inPlace, c.shifts, 99);
+    EXPECT_EQ(bands.top, c.wantTop) << c.name;
+    EXPECT_EQ(bands.bottom, c.wantBottom) << c.name;
+  }
+}
+
 // ---- the SIMD forms against the plain algorithm ----
 
 std::vector<ShiftKernel> fastKernels() {

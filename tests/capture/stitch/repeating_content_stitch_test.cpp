@@ -90,14 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PairCase{"UniqueContentWithoutAHint", kNoise, 100, {}, true},
         PairCase{"UniqueContentAsScrolled", kNoise, 100, {94, 106}, true},
-        PairCase{"UniqueContentBeyondTheScroll", kNoise, 100, {40, 60}, false},
+        PairCase{"UniqueContentBeyondTheScroll", kNoise, 100, {40, 60}, true},
         PairCase{"UniqueContentShortOfTheScrollIsTheEnd", kNoise, 60, {200, 220}, true},
         PairCase{"GradientWithoutAHintIsAmbiguous", kGradient, 100, {}, false},
         PairCase{"GradientAsScrolled", kGradient, 100, {94, 106}, true},
-        PairCase{"GradientStepLongerThanItsPeriod", kGradient, 260, {244, 276}, true},
+        PairCase{"GradientStepLongerThanItsPeriod", kGradient, 260, {244, 276, true}, true},
+        PairCase{"GradientStepLongerThanItsPeriodOnItsWay", kGradient, 260, {244, 276}, false},
         PairCase{"GradientShortOfTheScrollIsAmbiguous", kGradient, 60, {200, 220}, false},
         PairCase{"StripesWithoutAHintAreAmbiguous", kStripes, 100, {}, false},
-        PairCase{"StripesAsScrolled", kStripes, 100, {94, 106}, true}),
+        PairCase{"StripesAsScrolled", kStripes, 100, {94, 106, true}, true},
+        // A view that may still be on its way fits the stripes a period
+        // short as well: it waits until it has come to rest.
+        PairCase{"StripesAsScrolledOnTheirWay", kStripes, 100, {94, 106}, false}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
 // A whole capture of the document in steps that the scroll planned: every
@@ -118,7 +122,7 @@ TEST(StitchHardDocument, EveryRowOnceInOrder) {
         const int moved = std::min(step, doc.rows - rows - top);
         top += moved;
         frame = frameAt(doc, top, rows);
-        const StitchShiftBounds expected{step - step / 16, step + step / 16};
+        const StitchShiftBounds expected{step - step / 16, step + step / 16, true};
         ASSERT_EQ(stitcherAppendOverlapping(st, frame.data(), rows, kWidth * 4, expected), StitchStatus::Appended)
             << "region " << rows << " step " << step << " at row " << top;
       }

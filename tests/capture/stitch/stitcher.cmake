@@ -14,3 +14,7 @@ vex_test(capture_line_list_stitch_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/line_list_stitch_test.cpp
   LIBS vex_capture_stitcher
 )
+vex_test(capture_scroll_simulation_stitch_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scroll_simulation_stitch_test.cpp
+  LIBS vex_capture_stitcher
+)
