@@ -41,20 +41,37 @@ if(VEX_HARDENING AND VEX_DPKG_BUILDFLAGS)
 endif()
 
 # Two checkouts of one commit build the same objects, whatever their folders
-# are called: the paths the debug information, __FILE__ and the build id would
-# carry are rewritten relative to the build tree (the source as "..", the build
-# tree as "." in the usual layout). The maps name the checkout's own folders,
-# and ccache, whose base folder (the Makefile's CCACHE_BASEDIR) holds them,
-# hashes them as the same relative paths, so another checkout still takes the
-# cached objects. The build tree's map comes last: it lies inside the source
-# tree, and the last map that matches wins.
-# Without the trailing "/" that file(RELATIVE_PATH) gives ("../"), a source path
-# ccache has already made relative ("../src/...") is then written the same as
-# one the map rewrites.
+# are called: the paths the debug information, __FILE__ and so the build id
+# would carry are rewritten relative to the build tree (the source as "..", the
+# build tree's own files without a prefix, the build tree itself as "." in the
+# usual layout). That is how ccache, whose base folder (the Makefile's
+# CCACHE_BASEDIR) holds the checkouts, hands the compiler the paths it makes
+# relative ("../src/...", "CMakeFiles/..."): an object compiled through ccache
+# and one compiled without it are the same bytes, and another checkout still
+# takes the cached objects. Hence "..", not "../", and the build tree's files
+# mapped from "<build>/" to nothing, not to "./". The last map that matches
+# wins: the build tree lies inside the source tree, and the folder itself
+# (the working folder of every compile) matches only the map without the "/".
 file(RELATIVE_PATH _vex_source_from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
 string(REGEX REPLACE "(.)/+$" "\\1" _vex_source_from_build "${_vex_source_from_build}")
 if(_vex_source_from_build STREQUAL "")
   set(_vex_source_from_build .)
 endif()
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=${_vex_source_from_build}"
-                    "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+                    "-ffile-prefix-map=${CMAKE_BINARY_DIR}=."
+                    "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+# GCC would also record its options in the debug information, in the order
+# the compiler was given them; ccache adds one of its own to a compile that
+# uses a precompiled header (-fpch-preprocess, after every other), so the
+# record, and with it the build id, would tell a cached object from one
+# compiled without ccache. The build's flags are in the build files anyway.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-gno-record-gcc-switches)
+endif()
+# ccache hashes these options without their values (so that checkouts share
+# objects), yet the objects depend on them: an entry cached under other maps
+# (an earlier commit's "../") would come back for these, and the two checkouts
+# differ wherever one of them compiles and the other takes that entry. What
+# the maps write, relative as it is, names the cache's namespace
+# (CMakeLists.txt), which ccache does hash.
+set(VEX_FILE_PREFIX_MAP_NAMESPACE "vexmora-file-prefix-map:${_vex_source_from_build}:.:")

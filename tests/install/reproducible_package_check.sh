@@ -6,7 +6,8 @@
 # build tree), adds the source tree's uncommitted changes, configures it as
 # the first build tree was configured and packages it as the README does:
 # that builds only what the package installs, from ccache where the first
-# build filled it. The two packages must be the same bytes.
+# build filled it (all of it where ccache is off or missing, as in CI). The
+# two packages must be the same bytes.
 set -euo pipefail
 source="$1" build="$2" version="$3"
 deb="vexmora_${version}_$(dpkg --print-architecture).deb"
