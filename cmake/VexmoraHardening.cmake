@@ -73,5 +73,7 @@ endif()
 # (an earlier commit's "../") would come back for these, and the two checkouts
 # differ wherever one of them compiles and the other takes that entry. What
 # the maps write, relative as it is, names the cache's namespace
-# (CMakeLists.txt), which ccache does hash.
-set(VEX_FILE_PREFIX_MAP_NAMESPACE "vexmora-file-prefix-map:${_vex_source_from_build}:.:")
+# (CMakeLists.txt), which ccache does hash. The trailing generation is raised
+# whenever what the maps do changes, so that no entry of an older mapping is
+# ever served again.
+set(VEX_FILE_PREFIX_MAP_NAMESPACE "vexmora-file-prefix-map:${_vex_source_from_build}:.::2")
