@@ -121,7 +121,7 @@ bool mayAwaitWindowManager(xcb_connection_t* c, xcb_window_t window) {
 // handles what reaches it in order, so once it answers it has acted on every
 // map and withdrawal we sent before: a window shown and hidden again before it
 // got round to framing it has come and gone. False when it has not answered
-// within `milliseconds` of `waited`.
+// within `milliseconds` of `waited`, or offers no such answer.
 bool windowManagerCaughtUp(xcb_connection_t* c, const QElapsedTimer& waited, int milliseconds) {
   static xcb_connection_t* probeConnection = nullptr;
   static xcb_window_t probe = XCB_NONE;
@@ -132,9 +132,16 @@ bool windowManagerCaughtUp(xcb_connection_t* c, const QElapsedTimer& waited, int
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
   }
   const xcb_atom_t extents = x11::internAtom(c, "_NET_FRAME_EXTENTS");
+  // A manager that does not answer this request would hold every capture for
+  // the whole wait: ask only one that says it answers.
+  const xcb_atom_t request = x11::internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const std::vector<xcb_atom_t> supported =
+      x11::atomListProperty(c, x11::rootWindow(c), x11::internAtom(c, "_NET_SUPPORTED"));
+  if (request == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), request) == supported.end())
+    return false;
   xcb_delete_property(c, probe, extents);
   const uint32_t none[5] = {0, 0, 0, 0, 0};
-  x11::sendToWindowManager(c, probe, x11::internAtom(c, "_NET_REQUEST_FRAME_EXTENTS"), none);
+  x11::sendToWindowManager(c, probe, request, none);
   for (;;) {
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
