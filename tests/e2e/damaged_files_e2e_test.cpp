@@ -437,8 +437,10 @@ TEST_P(DamagedFiles, AHistoryEntryWithoutItsPictureComesBackFromItsSource) {
   ASSERT_TRUE(waitFor(
       [&] {
         const QStringList now = historyEntryStems();
+        // The clean-up takes a set's files one by one, in the folder's order:
+        // the whole set is gone only once none of its files is left.
         return now.size() == 3 && now.contains(stems[0]) && now.contains(stems[1]) &&
-               !folder.exists(stems[3] + QStringLiteral(".meta"));
+               folder.entryList({stems[3] + QStringLiteral("*")}, QDir::Files).isEmpty();
       },
       30000))
       << historyEntryStems().join(QLatin1Char(' ')).toStdString() << "\n" << residentOutput();

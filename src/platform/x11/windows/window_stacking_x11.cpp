@@ -103,6 +103,56 @@ class X11WindowStackingBackend final : public WindowStackingBackend {
   xcb_window_t root_;
 };
 
+// Whether the window is one a window manager takes on (not override-redirect)
+// and nothing of it shows yet, on the root or in a frame: shown a moment ago,
+// its map may still wait with the manager, which puts its frame up later.
+bool mayAwaitWindowManager(xcb_connection_t* c, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  if (!attributes) return false;
+  const bool managed = !attributes->override_redirect;
+  std::free(attributes);
+  if (!managed) return false;
+  const xcb_window_t top = x11::rootChildOf(c, window);
+  return top != XCB_NONE && !x11::isMapped(c, top);
+}
+
+// Asks the window manager for a frame size and waits for its answer. It
+// handles what reaches it in order, so once it answers it has acted on every
+// map and withdrawal we sent before: a window shown and hidden again before it
+// got round to framing it has come and gone. False when it has not answered
+// within `milliseconds` of `waited`, or offers no such answer.
+bool windowManagerCaughtUp(xcb_connection_t* c, const QElapsedTimer& waited, int milliseconds) {
+  static xcb_connection_t* probeConnection = nullptr;
+  static xcb_window_t probe = XCB_NONE;
+  if (probe == XCB_NONE || probeConnection != c) {
+    probeConnection = c;
+    probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, x11::rootWindow(c), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  }
+  const xcb_atom_t extents = x11::internAtom(c, "_NET_FRAME_EXTENTS");
+  // A manager that does not answer this request would hold every capture for
+  // the whole wait: ask only one that says it answers.
+  const xcb_atom_t request = x11::internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const std::vector<xcb_atom_t> supported =
+      x11::atomListProperty(c, x11::rootWindow(c), x11::internAtom(c, "_NET_SUPPORTED"));
+  if (request == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), request) == supported.end())
+    return false;
+  xcb_delete_property(c, probe, extents);
+  const uint32_t none[5] = {0, 0, 0, 0, 0};
+  x11::sendToWindowManager(c, probe, request, none);
+  for (;;) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    const bool answered = reply && reply->type != XCB_NONE;
+    std::free(reply);
+    if (answered) return true;
+    if (waited.elapsed() >= milliseconds) return false;
+    QThread::msleep(2);
+  }
+}
+
 }  // namespace
 
 bool waitUntilX11WindowsLeaveScreen(const std::vector<QWidget*>& windows, int milliseconds) {
@@ -113,6 +163,13 @@ bool waitUntilX11WindowsLeaveScreen(const std::vector<QWidget*>& windows, int mi
     if (w && w->internalWinId()) ids.push_back(static_cast<xcb_window_t>(w->internalWinId()));
   QElapsedTimer waited;
   waited.start();
+  // A window brought back after the last capture and hidden again at once may
+  // not be framed yet: the manager would put its frame up only after this
+  // look, over the screen about to be frozen. Its frame is looked for once the
+  // manager has caught up.
+  if (x11::windowManagerAnnounced(c) &&
+      std::any_of(ids.begin(), ids.end(), [c](xcb_window_t id) { return mayAwaitWindowManager(c, id); }))
+    windowManagerCaughtUp(c, waited, milliseconds);
   for (;;) {
     xcb_flush(c);
     // A hidden window is unmapped at once, but under a window manager its
