@@ -15,7 +15,8 @@ place="$build/reproducible-package"
 second="$place/second-checkout-of-vexmora"
 rm -rf "$place"
 mkdir -p "$place"
-trap 'rm -rf "$place"' EXIT
+# VEX_KEEP_REPRODUCIBLE=1 keeps both trees after a failure, to compare them.
+trap '[ $? -ne 0 ] && [ "${VEX_KEEP_REPRODUCIBLE:-}" = 1 ] || rm -rf "$place"' EXIT
 started=$SECONDS
 phase() { echo "$1: $((SECONDS - started)) s"; }
 
