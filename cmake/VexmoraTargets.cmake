@@ -39,7 +39,7 @@ endfunction()
 
 # _vex_declares_meta_objects(<out> sources...): TRUE when a source, or a header
 # beside it with its name, declares meta-objects or includes moc output, or
-# when a source is generated at build time and cannot be read yet.
+# when a source is made by the build (it cannot be read before the build).
 function(_vex_declares_meta_objects out)
   set(${out} TRUE PARENT_SCOPE)
   foreach(_source IN LISTS ARGN)
@@ -47,7 +47,11 @@ function(_vex_declares_meta_objects out)
       continue()  # another target's objects
     endif()
     get_filename_component(_absolute "${_source}" ABSOLUTE)
-    if(NOT EXISTS "${_absolute}")
+    # A file the build makes is not read even when an earlier build left it:
+    # whether it was there would decide the target's objects, and a tree
+    # configured afresh would link another program than one configured again.
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${_absolute}" NORMALIZE _generated)
+    if(_generated OR NOT EXISTS "${_absolute}")
       return()
     endif()
     get_filename_component(_dir "${_absolute}" DIRECTORY)
