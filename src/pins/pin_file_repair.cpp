@@ -95,6 +95,17 @@ bool remakePictureFromSource(const QString& folder, const QString& image, const 
   return writeAtomically(folder, image, bytes, nullptr);
 }
 
+bool setEditableFilesAside(const QString& folder, PinWindow& pin) {
+  PinWindowState& s = pin.state();
+  bool keptAny = keepFileAside(folder, s.persistedEditableSourceName);
+  keptAny = keepFileAside(folder, s.persistedEditableStateName) || keptAny;
+  if (const auto& artifact = pin.captureArtifact()) artifact->dropEditableDocument();
+  s.persistedEditableSourceName.clear();
+  s.persistedEditableStateName.clear();
+  s.persistedEditableStateData = QByteArray();
+  return keptAny;
+}
+
 QHash<QString, QString> PinGroupPersistence::mendDamagedPictures(const PinRestoreChecks& found, const QString& folder,
                                                                 int& damaged, bool& changed) {
   PinStore& store = PinStore::shared();
@@ -116,13 +127,7 @@ QHash<QString, QString> PinGroupPersistence::mendDamagedPictures(const PinRestor
       // Only the source is damaged: the pin stays as its picture, the
       // editable files go aside.
       if (!editable) continue;
-      bool keptAny = keepFileAside(folder, s.persistedEditableSourceName);
-      keptAny = keepFileAside(folder, s.persistedEditableStateName) || keptAny;
-      if (keptAny) ++damaged;
-      artifact->dropEditableDocument();
-      s.persistedEditableSourceName.clear();
-      s.persistedEditableStateName.clear();
-      s.persistedEditableStateData = QByteArray();
+      if (setEditableFilesAside(folder, *pin)) ++damaged;
       continue;
     }
     ++damaged;

@@ -22,6 +22,8 @@
 
 namespace vex::pins {
 
+class PinWindow;
+
 QString environment(const char* name);
 // Makes writes of the names it accepts fail, as on a full disk (tests).
 std::function<bool(const QString& name)>& refusedWrites();
@@ -67,6 +69,9 @@ bool editableStateReads(const QByteArray& state);
 // out of range is taken from the source at the primary screen's scale.
 bool remakePictureFromSource(const QString& folder, const QString& image, const QString& source,
                              const QString& state, double editorWidth);
+// Sets a restored pin's editable source and state aside, never deleted, and
+// leaves the pin a plain picture. True when a file went aside.
+bool setEditableFilesAside(const QString& folder, PinWindow& pin);
 
 // What one pin needs to come back: read from its manifest record, or from
 // its files alone when the manifest could not be read.

@@ -165,14 +165,7 @@ void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
     for (PinWindow* pin : store.allPins()) {
       const auto& artifact = pin->captureArtifact();
       if (pin->identifier() != identifier || !artifact || !artifact->hasEditableDocumentState()) continue;
-      PinWindowState& s = pin->state();
-      bool keptAny = keepFileAside(folder, s.persistedEditableSourceName);
-      keptAny = keepFileAside(folder, s.persistedEditableStateName) || keptAny;
-      if (keptAny) ++damaged;
-      artifact->dropEditableDocument();
-      s.persistedEditableSourceName.clear();
-      s.persistedEditableStateName.clear();
-      s.persistedEditableStateData = QByteArray();
+      if (setEditableFilesAside(folder, *pin)) ++damaged;
       changed = true;
     }
   }
