@@ -17,6 +17,7 @@ set(VEX_TESTS_TAKING_A_CORE
   ocr_system_recognition_test
   ocr_pin_text_recognition_test
   install_package_test
+  install_reproducible_package_test
   automation_fuzz
 )
 
@@ -60,6 +61,7 @@ set(VEX_TESTS_RUNNING_ALONE ${VEX_TESTS_LOADING_EVERY_CORE} ${VEX_TESTS_TIMING_T
 # tests, which fill the gaps they leave. `scripts/test-costs` lists a run's
 # costliest tests.
 set(VEX_SLOW_TEST_SECONDS
+  install_reproducible_package_test 600
   automation_fuzz 300
   e2e_history_burst_test 240
   e2e_capture_window_placement_test 170

@@ -16,10 +16,14 @@ add_test(NAME install_package_test
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_check.sh ${CMAKE_BINARY_DIR} ${VEX_PACKAGE_VERSION} ${VEX_PACKAGE_EPOCH})
 set_tests_properties(install_package_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK build_tree LABELS plain)
 # The same commit in another folder makes the same package, byte for byte: a
-# second checkout builds what the package installs and packages it. Held out
-# of the suite while the main program still differs between two folders (its
-# build id does): run it by hand,
-#   tests/install/reproducible_package_check.sh <source> <build> <version>
+# second checkout builds what the package installs and packages it. With
+# ccache (the Makefile's base folder holds both checkouts) it takes the objects
+# this tree's build cached and compiles only what differs; without it (CI) it
+# compiles them all, about 930 processor-seconds. It packages this tree too,
+# so it waits for the package test's use of the tree.
+add_test(NAME install_reproducible_package_test
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/reproducible_package_check.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${VEX_PACKAGE_VERSION})
+set_tests_properties(install_reproducible_package_test PROPERTIES TIMEOUT 1500 RESOURCE_LOCK build_tree LABELS plain)
 
 vex_test(e2e_installed_capture_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/installed_capture_e2e_test.cpp
