@@ -79,11 +79,19 @@ void PinGroupPersistence::parkUnwrittenPins() {
     }
     pin.record = pinRecordDictionary(record);
     // The manifest on disk may still name the pin by the picture it came
-    // back from at this start: the next start then knows the record is the
-    // newer state of that pin.
-    const QString restoredAs = restoredFrom_.value(pinFileIdentifier(record.image));
-    if (isBarePinFileName(restoredAs) && restoredAs != record.image)
-      pin.record.insert(QString::fromLatin1(kParkedRecordReplacesKey), restoredAs);
+    // back from at this start, or by one it had before an edit in place: the
+    // next start then knows the record is the newer state of that pin.
+    const QString identifier = pinFileIdentifier(record.image);
+    QStringList names = formerNames_.value(identifier);
+    names << restoredFrom_.value(identifier);
+    QStringList replaces;
+    for (const QString& name : names) {
+      if (isBarePinFileName(name) && name != record.image && !replaces.contains(name)) replaces << name;
+    }
+    if (!replaces.isEmpty()) {
+      pin.record.insert(QString::fromLatin1(kParkedRecordReplacesKey),
+                        replaces.size() == 1 ? QVariant(replaces.first()) : QVariant(replaces));
+    }
     parked.pins.push_back(std::move(pin));
   }
   if (!parked.pins.empty()) {

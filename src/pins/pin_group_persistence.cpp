@@ -188,6 +188,15 @@ void PinGroupPersistence::persistPinGroups() {
     // An existing file is never rewritten: names change with the identifier and revision.
     if (!image.isNull() && !known(imageName)) queueWrite(imageName, [image] { return pngBytes(image); });
     if (!known(imageName)) continue;
+    const QString formerIdentifier = pinFileIdentifier(s.persistedImageName);
+    if (!formerIdentifier.isEmpty() && formerIdentifier != pin->identifier() &&
+        !formerNames_.contains(pin->identifier())) {
+      QStringList names = formerNames_.take(formerIdentifier);
+      const QString restoredAs = restoredFrom_.value(formerIdentifier);
+      if (!restoredAs.isEmpty()) names << restoredAs;
+      names << s.persistedImageName;
+      formerNames_.insert(pin->identifier(), names);
+    }
     s.persistedImageName = imageName;
     referenced.insert(imageName);
 

@@ -154,6 +154,10 @@ class PinGroupPersistence {
   // through already.
   QHash<QString, QString> restoredFrom_;
   QSet<QString> picturesChecked_;
+  // The pictures a pin was written as under its earlier identifiers (an edit
+  // in place makes a new capture with a new one), by its identifier now: a
+  // manifest on disk may still name the pin by any of them.
+  QHash<QString, QStringList> formerNames_;
   bool parkedPinsWaiting_ = false;
   // Records of parked pins wait in a spool: the files they name may be
   // ones no manifest names yet, so no clean-up takes a claimed pin's files

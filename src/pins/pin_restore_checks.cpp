@@ -73,12 +73,13 @@ void writeParkedRecord(const QString& folder, const QString& spool, const QStrin
 PinWindow* olderPinOfRecord(const QVariantMap& record, const QHash<QString, QString>& restoredFrom) {
   const QString image = record.value(QStringLiteral("image")).toString();
   const QString identifier = pinFileIdentifier(image);
-  const QString replaces = record.value(QString::fromLatin1(kParkedRecordReplacesKey)).toString();
+  // One name, or several where the pin was edited in place more than once.
+  const QStringList replaces = record.value(QString::fromLatin1(kParkedRecordReplacesKey)).toStringList();
   for (PinWindow* pin : PinStore::shared().allPins()) {
     const QString current = pin->state().persistedImageName;
     for (const QString& name : {current, restoredFrom.value(pin->identifier(), current)}) {
       if (name.isEmpty()) continue;
-      if (name == image || name == replaces || (!identifier.isEmpty() && pinFileIdentifier(name) == identifier))
+      if (name == image || replaces.contains(name) || (!identifier.isEmpty() && pinFileIdentifier(name) == identifier))
         return pin;
     }
   }

@@ -142,22 +142,26 @@ TEST_F(PinRestoreChecksTest, APinShownBeforeTheChecksEndComesOnTheScreenOnceItsP
 }
 
 // A pin a quit had to park (the manifest could not be written) after it was
-// moved, mirrored or written anew: the parked record is newer than the
-// manifest, so the next start shows the pin as the record has it, once.
+// moved, mirrored, written anew or edited in place (a new capture, so a new
+// identifier): the parked record is newer than the manifest, so the next
+// start shows the pin as the record has it, once.
 TEST_F(PinRestoreChecksTest, AParkedRecordNewerThanTheManifestWinsForItsPin) {
   const PinRect placed{200, 200, 100, 80}, moved{520, 330, 140, 110};
   const auto refuseTheManifest = [] {
     PinGroupPersistence::shared().refuseWritesForTesting(
         [](const QString& name) { return name == QStringLiteral("manifest.plist"); });
   };
+  enum class Change { Moved, OtherRevision, EditedInPlace, EditedTwice };
   struct Case {
     const char* name;
-    bool shownFirst;      // restored and shown, so written anew under another name
-    bool otherRevision;   // the record names another revision of the pin's picture
+    bool shownFirst;  // restored and shown, so written anew under another name
+    Change change;
   } cases[] = {
-      {"moved and mirrored", false, false},
-      {"shown, written anew, then moved", true, false},
-      {"another revision of its picture", false, true},
+      {"moved and mirrored", false, Change::Moved},
+      {"shown, written anew, then moved", true, Change::Moved},
+      {"another revision of its picture", false, Change::OtherRevision},
+      {"edited in place", false, Change::EditedInPlace},
+      {"shown, then edited in place twice", true, Change::EditedTwice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,11 +187,19 @@ TEST_F(PinRestoreChecksTest, AParkedRecordNewerThanTheManifestWinsForItsPin) {
       ASSERT_TRUE(files().contains(record));
     }
     refuseTheManifest();
-    if (c.otherRevision) {
-      // An edit in place gives the pin its next revision.
+    if (c.change == Change::OtherRevision) {
       pin->state().pinGroupRevision = 2;
       pin->installImage(gradientImage(80, 60));
       record = identifier + QStringLiteral(".2.png");
+    }
+    for (int edit = 0; edit < (c.change == Change::EditedTwice ? 2 : c.change == Change::EditedInPlace ? 1 : 0); ++edit) {
+      const QImage edited = gradientImage(90 + edit, 70);
+      ASSERT_TRUE(pin->applyEditedArtifact(vex::capture::VexmoraCaptureArtifact::initWithImage(
+          edited, 1, 0, QRectF(0, 0, edited.width(), edited.height()), 0)));
+      ASSERT_NE(pin->identifier(), identifier);
+      PinGroupPersistence::shared().waitForPendingWrites();
+      record = pin->identifier() + QStringLiteral(".%1.png").arg(pin->state().pinGroupRevision);
+      ASSERT_TRUE(files().contains(record));
     }
     pin->applyPinnedFrame(moved);
     pin->toggleMirror();
