@@ -39,36 +39,6 @@ class DamagedFiles : public WithRecoveredWorkNotice<HistoryE2eTest> {
     picture_ = screen().grabScreen(screenRect());
   }
 
-  QString pinFolder() const {
-    return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups");
-  }
-  QString pinPath(const QString& name) const { return pinFolder() + QLatin1Char('/') + name; }
-  QVariantMap manifest() const {
-    QFile file(pinPath(QStringLiteral("manifest.plist")));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const auto root = platform::readPropertyList(file.readAll());
-    return root ? root->toMap() : QVariantMap();
-  }
-  QVariantList manifestPins() const { return manifest().value(QStringLiteral("pins")).toList(); }
-  // The pins' own files (pictures, editable sources and states) and their bytes.
-  QMap<QString, QByteArray> pinFiles() const {
-    QMap<QString, QByteArray> files;
-    for (const QString& name : QDir(pinFolder()).entryList(
-             {QStringLiteral("*.png"), QStringLiteral("*.edit")}, QDir::Files)) {
-      QFile file(pinPath(name));
-      if (file.open(QIODevice::ReadOnly)) files.insert(name, file.readAll());
-    }
-    return files;
-  }
-  void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-  static QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
   static int mode(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
@@ -78,6 +48,15 @@ class DamagedFiles : public WithRecoveredWorkNotice<HistoryE2eTest> {
     EXPECT_EQ(mode(pinFolder()), 0700);
     for (const QString& name : QDir(pinFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
       EXPECT_EQ(mode(pinPath(name)), 0600) << name.toStdString();
+  }
+
+  // A pin of `selection` made by the toolbar, its picture, source and state
+  // on disk; then a logout.
+  void pinOneAndLogOut(const QRect& selection) {
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+    ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 1 && pinFiles().size() == 3; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(stopResident());
   }
 
   // The hot keys are registered once a capture opens by its hot key; then
@@ -200,11 +179,8 @@ TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
 }
 
 TEST_P(DamagedFiles, NumbersOutOfRangeInThePinManifestBringThePinBackOnTheScreenWithItsFiles) {
-  ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect selection(260, 200, 320, 210);
-  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
-  ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 1 && pinFiles().size() == 3; }, 20000));
-  ASSERT_NO_FATAL_FAILURE(stopResident());
+  ASSERT_NO_FATAL_FAILURE(pinOneAndLogOut(selection));
 
   QVariantMap root = manifest();
   QVariantList pins = root.value(QStringLiteral("pins")).toList();
@@ -253,11 +229,8 @@ TEST_P(DamagedFiles, NumbersOutOfRangeInThePinManifestBringThePinBackOnTheScreen
 // make it again from its editable source and tell the user, and Super+H
 // shows the pin with its picture.
 TEST_P(DamagedFiles, APinPictureDamagedInsideItsDataComesBackFromItsSourceOnTheScreen) {
-  ASSERT_NO_FATAL_FAILURE(startResident());
   const QRect selection(240, 180, 320, 220);
-  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
-  ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 1 && pinFiles().size() == 3; }, 20000));
-  ASSERT_NO_FATAL_FAILURE(stopResident());
+  ASSERT_NO_FATAL_FAILURE(pinOneAndLogOut(selection));
 
   const QString image = manifestPins()[0].toMap().value(QStringLiteral("image")).toString();
   QByteArray picture = readFile(pinPath(image));

@@ -42,28 +42,6 @@ class PinFilesKept : public HistoryE2eTest {
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   }
 
-  QString pinPath(const QString& name) const { return pinFolder() + QLatin1Char('/') + name; }
-  QVariantMap manifest() const {
-    QFile file(pinPath(QStringLiteral("manifest.plist")));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const auto root = platform::readPropertyList(file.readAll());
-    return root ? root->toMap() : QVariantMap();
-  }
-  QVariantList manifestPins() const { return manifest().value(QStringLiteral("pins")).toList(); }
-  void writeManifest(const QVariantMap& root) {
-    const auto bytes = platform::writeBinaryPropertyList(root);
-    ASSERT_TRUE(bytes.has_value());
-    ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(QStringLiteral("manifest.plist")), *bytes));
-  }
-  // The pins' own files (pictures, editable sources and states) and their bytes.
-  QMap<QString, QByteArray> pinFiles() const {
-    QMap<QString, QByteArray> files;
-    for (const QString& name :
-         QDir(pinFolder()).entryList({QStringLiteral("*.png"), QStringLiteral("*.edit")}, QDir::Files)) {
-      files.insert(name, readFile(pinPath(name)));
-    }
-    return files;
-  }
   // Every file of `before` is still there with its bytes, under its own
   // name or kept aside under a name of its own.
   void expectNothingDeleted(const QMap<QString, QByteArray>& before) {
@@ -78,15 +56,6 @@ class PinFilesKept : public HistoryE2eTest {
       EXPECT_TRUE(found) << it.key().toStdString() << " was deleted or changed; the folder holds "
                          << names.join(QLatin1Char(' ')).toStdString();
     }
-  }
-  static void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-  static QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   // The manifest's record whose picture is `selection`'s size.
   std::optional<QVariantMap> recordOf(const QRect& selection) const {

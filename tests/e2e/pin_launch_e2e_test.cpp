@@ -25,8 +25,6 @@ constexpr int kColumns = 5, kRows = 4, kPins = kColumns * kRows;
 
 class PinLaunch : public HistoryE2eTest {
  protected:
-  static QString identifierOf(int i) { return QStringLiteral("%1").arg(i + 1, 32, 16, QLatin1Char('0')); }
-
   // Pin `i`'s window on the screen (pixels, y down): one cell of a grid over
   // the whole screen, so that every pin shows whole beside the others.
   QRect cellOf(int i) {
@@ -46,12 +44,6 @@ class PinLaunch : public HistoryE2eTest {
     return picture;
   }
 
-  static void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-
   // The pins as a quit left them, each with its editable source and state.
   void writePinFolder() {
     ASSERT_TRUE(QDir().mkpath(pinFolder()));
@@ -61,40 +53,16 @@ class PinLaunch : public HistoryE2eTest {
       QBuffer buffer(&png);
       buffer.open(QIODevice::WriteOnly);
       ASSERT_TRUE(pictureOf(i).save(&buffer, "PNG"));
-      const QString base = pinFolder() + QLatin1Char('/') + identifierOf(i) + QStringLiteral(".1");
-      ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".png"), png));
-      ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".source.png"), png));
-      ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".edit"), QByteArray()));  // no items
+      const QString base = pinIdentifierOf(i) + QStringLiteral(".1");
+      ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(base + QStringLiteral(".png")), png));
+      ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(base + QStringLiteral(".source.png")), png));
+      ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(base + QStringLiteral(".edit")), QByteArray()));  // no items
       const QRect cell = cellOf(i);
-      const QString name = identifierOf(i) + QStringLiteral(".1");
-      records.append(QVariantMap{{QStringLiteral("image"), name + QStringLiteral(".png")},
-                                 {QStringLiteral("group"), QStringLiteral("默认组")},
-                                 {QStringLiteral("revision"), qint64(1)},
-                                 // Screen points, y up.
-                                 {QStringLiteral("x"), double(cell.x())},
-                                 {QStringLiteral("y"), double(screenRect().height() - cell.y() - cell.height())},
-                                 {QStringLiteral("width"), double(cell.width())},
-                                 {QStringLiteral("height"), double(cell.height())},
-                                 {QStringLiteral("rotation"), 0.0},
-                                 {QStringLiteral("mirrored"), false},
-                                 {QStringLiteral("alpha"), 1.0},
-                                 {QStringLiteral("cornerRadius"), 0.0},
-                                 {QStringLiteral("editableSource"), name + QStringLiteral(".source.png")},
-                                 {QStringLiteral("editableState"), name + QStringLiteral(".edit")},
-                                 {QStringLiteral("editorWidth"), double(pictureRectOf(i).width())},
-                                 {QStringLiteral("editorHeight"), double(pictureRectOf(i).height())},
-                                 {QStringLiteral("editableCaptureMode"), qint64(0)},
-                                 {QStringLiteral("horizontalLongCapture"), false}});
+      // Screen points, y up.
+      const QRectF frame(cell.x(), screenRect().height() - cell.y() - cell.height(), cell.width(), cell.height());
+      records.append(editablePinRecord(base, frame, pictureRectOf(i).size()));
     }
-    const auto manifest = platform::writeBinaryPropertyList(QVariantMap{
-        {QStringLiteral("schema"), qint64(1)},
-        {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("默认组")},
-                                                            {QStringLiteral("lockSizes"), false}}}},
-        {QStringLiteral("currentGroup"), QStringLiteral("默认组")},
-        {QStringLiteral("compositions"), QVariantList{}},
-        {QStringLiteral("pins"), records}});
-    ASSERT_TRUE(manifest.has_value());
-    ASSERT_NO_FATAL_FAILURE(writeFile(pinFolder() + QStringLiteral("/manifest.plist"), *manifest));
+    ASSERT_NO_FATAL_FAILURE(writeManifest(manifestOfPins(records)));
   }
 
   // Starts the program and returns the moment it holds the pin-group hot key.

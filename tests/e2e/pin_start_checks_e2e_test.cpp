@@ -29,20 +29,6 @@ constexpr int kPins = 20;
 
 class PinStartChecks : public WithRecoveredWorkNotice<HistoryE2eTest> {
  protected:
-  QString pinPath(const QString& name) const { return pinFolder() + QLatin1Char('/') + name; }
-  static QString identifierOf(int i) { return QStringLiteral("%1").arg(i + 1, 32, 16, QLatin1Char('0')); }
-  static void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-  }
-  QVariantList manifestPins() const {
-    QFile file(pinPath(QStringLiteral("manifest.plist")));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const auto root = platform::readPropertyList(file.readAll());
-    return root ? root->toMap().value(QStringLiteral("pins")).toList() : QVariantList();
-  }
-
   // `kPins` full-screen pins of a busy picture, each with its editable source
   // and state, as a quit left them; the state of pin `garbage` is garbage.
   void writePinFolder(int garbage) {
@@ -58,39 +44,16 @@ class PinStartChecks : public WithRecoveredWorkNotice<HistoryE2eTest> {
     ASSERT_TRUE(picture.save(&buffer, "PNG"));
     QVariantList records;
     for (int i = 0; i < kPins; ++i) {
-      const QString base = identifierOf(i) + QStringLiteral(".1");
+      const QString base = pinIdentifierOf(i) + QStringLiteral(".1");
       ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(base + QStringLiteral(".png")), png));
       ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(base + QStringLiteral(".source.png")), png));
       // An empty state is a document without items; garbage is none.
       ASSERT_NO_FATAL_FAILURE(
           writeFile(pinPath(base + QStringLiteral(".edit")), i == garbage ? QByteArray(500, '\x5a') : QByteArray()));
-      records.append(QVariantMap{{QStringLiteral("image"), base + QStringLiteral(".png")},
-                                 {QStringLiteral("group"), QStringLiteral("默认组")},
-                                 {QStringLiteral("revision"), qint64(1)},
-                                 {QStringLiteral("x"), 0.0 + i},
-                                 {QStringLiteral("y"), 0.0 + i},
-                                 {QStringLiteral("width"), double(picture.width() / 2)},
-                                 {QStringLiteral("height"), double(picture.height() / 2)},
-                                 {QStringLiteral("rotation"), 0.0},
-                                 {QStringLiteral("mirrored"), false},
-                                 {QStringLiteral("alpha"), 1.0},
-                                 {QStringLiteral("cornerRadius"), 0.0},
-                                 {QStringLiteral("editableSource"), base + QStringLiteral(".source.png")},
-                                 {QStringLiteral("editableState"), base + QStringLiteral(".edit")},
-                                 {QStringLiteral("editorWidth"), double(picture.width())},
-                                 {QStringLiteral("editorHeight"), double(picture.height())},
-                                 {QStringLiteral("editableCaptureMode"), qint64(0)},
-                                 {QStringLiteral("horizontalLongCapture"), false}});
+      const QRectF frame(i, i, picture.width() / 2, picture.height() / 2);
+      records.append(editablePinRecord(base, frame, picture.size()));
     }
-    const auto manifest = platform::writeBinaryPropertyList(QVariantMap{
-        {QStringLiteral("schema"), qint64(1)},
-        {QStringLiteral("groups"), QVariantList{QVariantMap{{QStringLiteral("name"), QStringLiteral("默认组")},
-                                                            {QStringLiteral("lockSizes"), false}}}},
-        {QStringLiteral("currentGroup"), QStringLiteral("默认组")},
-        {QStringLiteral("compositions"), QVariantList{}},
-        {QStringLiteral("pins"), records}});
-    ASSERT_TRUE(manifest.has_value());
-    ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(QStringLiteral("manifest.plist")), *manifest));
+    ASSERT_NO_FATAL_FAILURE(writeManifest(manifestOfPins(records)));
   }
 };
 
@@ -119,7 +82,7 @@ TEST_P(PinStartChecks, TheHotKeyOpensACaptureWhileThePinChecksStillRunAndWhatThe
   // The garbage state is told on the screen and set aside; its pin stays, as
   // a picture, and every other pin keeps its document.
   ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway());
-  const QString base = identifierOf(garbage) + QStringLiteral(".1");
+  const QString base = pinIdentifierOf(garbage) + QStringLiteral(".1");
   const QStringList aside = QDir(pinFolder()).entryList({base + QStringLiteral(".edit.unreadable*")}, QDir::Files);
   ASSERT_EQ(aside.size(), 1) << QDir(pinFolder()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
   QFile kept(pinPath(aside.first()));

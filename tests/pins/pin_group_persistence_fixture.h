@@ -105,6 +105,11 @@ class PinGroupPersistenceTest : public ::testing::Test {
     PinStore::shared().hooks().postPinGroupHud = [this](const QString& text) { huds_ << text; };
     PinStore::shared().hooks().showFeedback = [this](const QString& text) { feedback_ << text; };
   }
+  // Quits and starts again with nothing in the folder.
+  void restartEmpty() {
+    ASSERT_NO_FATAL_FAILURE(restart());
+    for (const QString& name : files()) ASSERT_TRUE(QFile::remove(folder_.filePath(name)));
+  }
   QVariantMap manifest() {
     PinGroupPersistence::shared().waitForPendingWrites();
     QFile f(folder_.filePath(QStringLiteral("manifest.plist")));

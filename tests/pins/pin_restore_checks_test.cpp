@@ -60,8 +60,7 @@ TEST_F(PinRestoreChecksTest, APictureDamagedInsideItsDataIsMadeAgainFromItsSourc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(restart());
-    for (const QString& name : files()) ASSERT_TRUE(QFile::remove(folder_.filePath(name)));
+    ASSERT_NO_FATAL_FAILURE(restartEmpty());
     PinWindow* pin = PinWindow::initWithImage(picture, {200, 200, 60, 40});
     ASSERT_NE(pin, nullptr);
     const QString base = pin->identifier() + QStringLiteral(".1");

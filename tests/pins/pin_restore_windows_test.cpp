@@ -2,16 +2,9 @@
 // folder, Xvfb): the restore makes none, so that a start reaches its hot keys
 // first; they are made soon after, or at once for a pin shown before its
 // turn, and a quit before that keeps every pin.
-#include "pins/pin_group_persistence.h"
-#include "pins/pin_window_fixture.h"
+#include "pins/pin_group_persistence_fixture.h"
 
-#include "platform/data/property_list.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 #include <QWindow>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -19,77 +12,15 @@ namespace pin_restore_windows_test {
 
 using namespace vex::pins;
 using namespace vex::pins::fixture;
+using namespace vex::pins::persistence_fixture;
 
 namespace {
 
-QImage gradientImage(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 3 % 256, y * 5 % 256, (x + y) % 256));
-  return image;
-}
-
 bool windowMade(const PinWindow* pin) { return pin->testAttribute(Qt::WA_WState_Created); }
 
-class RestoredPinWindows : public ::testing::Test {
+class RestoredPinWindows : public PinGroupPersistenceTest {
  protected:
-  void SetUp() override {
-    vex::test::ensureApplication();
-    ASSERT_TRUE(folder_.isValid());
-    ASSERT_TRUE(home_.isValid());
-    qputenv("VEXMORA_PIN_GROUP_DIRECTORY", folder_.path().toUtf8());
-    // Where a quit would park what the folder did not take.
-    qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home_.filePath(QStringLiteral("cache")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-    // Nor in the session's runtime folder.
-    runtime_ = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    qunsetenv("VEXMORA_SELF_TEST");
-    resetStore();
-  }
-  void TearDown() override {
-    PinStore::shared().pinGroupsShutDown = true;
-    closeAllPins();
-    PinGroupPersistence::shared().waitForPendingWrites();
-    resetStore();
-    PinStore::shared().hooks() = {};
-    qunsetenv("VEXMORA_PIN_GROUP_DIRECTORY");
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CACHE_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
-    if (!runtime_.isNull()) qputenv("XDG_RUNTIME_DIR", runtime_);
-  }
-  static void resetStore() {
-    PinStore& store = PinStore::shared();
-    store.hooks() = {};
-    store.pinGroupsShutDown = false;
-    store.restoringPinGroups = false;
-    store.visiblePinGroupNames.clear();
-    store.hiddenPins.clear();
-    store.pinGroups = {{QString::fromUtf8(kDefaultPinGroupName), false}};
-    store.currentPinGroupName = QString::fromUtf8(kDefaultPinGroupName);
-    store.layoutGroupRecords.clear();
-    installPinGroupPersistence();
-  }
-  // Quits as the program does (the pins still open are written), then
-  // starts again with the same folder.
-  static void quit() {
-    PinGroupPersistence::shared().shutdownPinGroups();
-    ASSERT_TRUE(closeAllPins());
-    resetStore();
-  }
-  int pinsInTheManifest() {
-    PinGroupPersistence::shared().waitForPendingWrites();
-    QFile f(folder_.filePath(QStringLiteral("manifest.plist")));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const auto root = vex::platform::readPropertyList(f.readAll());
-    return root ? int(root->toMap().value(QStringLiteral("pins")).toList().size()) : -1;
-  }
-
-  QTemporaryDir folder_;
-  QTemporaryDir home_;
-  QByteArray runtime_;
+  int pinsInTheManifest() { return int(manifest().value(QStringLiteral("pins")).toList().size()); }
 };
 
 TEST_F(RestoredPinWindows, MadeAfterTheRestoreOrWhenShownFirstAndAQuitBeforeThatKeepsEveryPin) {
@@ -101,7 +32,7 @@ TEST_F(RestoredPinWindows, MadeAfterTheRestoreOrWhenShownFirstAndAQuitBeforeThat
     if (i == 1) pin->setPinAlpha(0.5);
   }
   PinStore::shared().persistPinGroups();
-  ASSERT_NO_FATAL_FAILURE(quit());
+  ASSERT_NO_FATAL_FAILURE(restart());
 
   EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
   auto pins = PinStore::shared().allPins();
@@ -119,7 +50,7 @@ TEST_F(RestoredPinWindows, MadeAfterTheRestoreOrWhenShownFirstAndAQuitBeforeThat
   EXPECT_FALSE(windowMade(pins[0]));
 
   // A quit before the others were made keeps every pin.
-  ASSERT_NO_FATAL_FAILURE(quit());
+  ASSERT_NO_FATAL_FAILURE(restart());
   EXPECT_EQ(pinsInTheManifest(), 3);
   EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
   pins = PinStore::shared().allPins();

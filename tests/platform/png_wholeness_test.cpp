@@ -35,6 +35,18 @@ QByteArray pngOf(int w, int h) {
   return bytes;
 }
 
+// A name in `dir` as the checks take it ("" names the folder itself).
+std::string pathIn(const QTemporaryDir& dir, const char* name) {
+  return QFile::encodeName(*name ? dir.filePath(QString::fromLatin1(name)) : dir.path()).toStdString();
+}
+
+// `bytes` written to a file of that name in `dir`: its path.
+std::string fileIn(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+  QFile file(dir.filePath(QString::fromLatin1(name)));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name;
+  return pathIn(dir, name);
+}
+
 TEST(PngWholeness, AFileCutShortEmptiedOrOverwrittenIsToldByItsFirstAndLastBytes) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -62,20 +74,15 @@ TEST(PngWholeness, AFileCutShortEmptiedOrOverwrittenIsToldByItsFirstAndLastBytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = dir.filePath(QString::fromLatin1(c.name));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
-    file.close();
-    const auto size = pngFileLooksWhole(QFile::encodeName(path).toStdString());
+    const auto size = pngFileLooksWhole(fileIn(dir, c.name, c.bytes));
     EXPECT_EQ(size.has_value(), c.whole);
     if (size && c.whole) {
       EXPECT_EQ(size->width, 40u);
       EXPECT_EQ(size->height, 30u);
     }
   }
-  EXPECT_FALSE(pngFileLooksWhole(QFile::encodeName(dir.filePath(QStringLiteral("missing"))).toStdString()));
-  EXPECT_FALSE(pngFileLooksWhole(QFile::encodeName(dir.path()).toStdString())) << "a folder";
+  EXPECT_FALSE(pngFileLooksWhole(pathIn(dir, "missing")));
+  EXPECT_FALSE(pngFileLooksWhole(pathIn(dir, ""))) << "a folder";
 }
 
 QByteArray chunk(const char* type, const QByteArray& data) {
@@ -172,20 +179,15 @@ TEST(PngWholeness, TheWholeReadTellsAPictureDamagedInsideItsData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = dir.filePath(QString::fromLatin1(c.name));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(c.bytes), c.bytes.size());
-    file.close();
-    const auto size = pngFileReadsWhole(QFile::encodeName(path).toStdString());
+    const auto size = pngFileReadsWhole(fileIn(dir, c.name, c.bytes));
     EXPECT_EQ(size.has_value(), c.whole);
   }
-  const auto size = pngFileReadsWhole(QFile::encodeName(dir.filePath(QStringLiteral("written by Qt"))).toStdString());
+  const auto size = pngFileReadsWhole(pathIn(dir, "written by Qt"));
   ASSERT_TRUE(size.has_value());
   EXPECT_EQ(size->width, 40u);
   EXPECT_EQ(size->height, 30u);
-  EXPECT_FALSE(pngFileReadsWhole(QFile::encodeName(dir.filePath(QStringLiteral("missing"))).toStdString()));
-  EXPECT_FALSE(pngFileReadsWhole(QFile::encodeName(dir.path()).toStdString())) << "a folder";
+  EXPECT_FALSE(pngFileReadsWhole(pathIn(dir, "missing")));
+  EXPECT_FALSE(pngFileReadsWhole(pathIn(dir, ""))) << "a folder";
 }
 
 }  // namespace
