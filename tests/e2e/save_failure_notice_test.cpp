@@ -81,6 +81,17 @@ std::vector<InkLine> inkLines(const QImage& shown, int margin) {
   return lines;
 }
 
+// The share of `rect` (in the picture's own coordinates) whose pixels pass.
+double fractionOf(const QImage& picture, const QRect& rect, bool (*passes)(QRgb)) {
+  const QRect inside = rect.intersected(picture.rect());
+  if (rect.isEmpty()) return 0;
+  int passing = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      if (passes(picture.pixel(x, y))) ++passing;
+  return double(passing) / (double(rect.width()) * rect.height());
+}
+
 bool chinese(QChar c) { return c.unicode() >= 0x2E80; }
 
 // Where a line of `text` may end without cutting a word: after a space, a
@@ -248,17 +259,21 @@ class SaveFailureNotice : public VexmoraE2eTest {
     const QRect outside = place.translated(0, place.height() + 20);
     EXPECT_LT(fractionShown(outside, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }), 0.3)
         << "the picture around the notice is dark too";
+    // The notice as it stood a moment after it showed. Reading its words
+    // takes seconds on a busy machine, longer than the notice is meant to
+    // stay: they are read off this picture once its time on the screen has
+    // been watched.
+    const QImage shownNotice = screen().grabScreen(place);
+    expectNoticeReadableFor3s(place, sinceShown, [&] { return notice().has_value(); });
     // Its text whole, each line made of whole words, on the panel: the
     // pixels beside each line's ink are the panel's.
-    const QImage shownNotice = screen().grabScreen(place);
     const std::vector<InkLine> lines = inkLines(shownNotice, 8 * scale);
     ASSERT_FALSE(lines.empty()) << "no text on the notice";
     for (const InkLine& l : lines) {
       const QRect beside[] = {QRect(l.left - 8 * scale, l.top, 6 * scale, l.bottom - l.top + 1),
                               QRect(l.right + 2 * scale, l.top, 6 * scale, l.bottom - l.top + 1)};
       for (const QRect& r : beside)
-        EXPECT_GT(fractionShown(r.translated(place.topLeft()), [](QPoint, QRgb c) { return isDarkPanelPixel(c); }), 0.9)
-            << "no panel beside the line at " << l.top;
+        EXPECT_GT(fractionOf(shownNotice, r, isDarkPanelPixel), 0.9) << "no panel beside the line at " << l.top;
     }
     // Read as one to four lines: one reading holds the text in whole words.
     const QString text = noticeText(std::string(language) == "en_US", locked_, disk_ != nullptr);
@@ -271,7 +286,6 @@ class SaveFailureNotice : public VexmoraE2eTest {
       }
     EXPECT_TRUE(whole) << "a word is broken (or the text is not whole) on the notice " << place.width() << "x"
                        << place.height() << reasons;
-    expectNoticeReadableFor3s(place, sinceShown, [&] { return notice().has_value(); });
     EXPECT_TRUE(residentRunning()) << residentOutput();
   }
 
