@@ -92,10 +92,13 @@ TEST_F(PinGroupPersistenceTest, RestoredPinsStayHiddenUntilTheirGroupIsShownAndC
   EXPECT_EQ(restored->frame(), (PinRect{410, 220, 120, 90}));
   ASSERT_FALSE(huds_.isEmpty());
   EXPECT_EQ(huds_.last(), QStringLiteral("默认组 · 1 张"));
-  // The reload wrote files under the new identifier and the old ones went.
+  // The pixels read back are the files': nothing is written under the new
+  // identifier and the pin keeps its files.
+  PinGroupPersistence::shared().waitForPendingWrites();
   const QStringList left = files();
-  EXPECT_TRUE(left.contains(restored->identifier() + QStringLiteral(".1.png")));
-  EXPECT_FALSE(left.contains(oldImage));
+  EXPECT_FALSE(left.contains(restored->identifier() + QStringLiteral(".1.png")));
+  EXPECT_TRUE(left.contains(oldImage));
+  EXPECT_EQ(manifest().value(QStringLiteral("pins")).toList().value(0).toMap().value(QStringLiteral("image")), oldImage);
 
   // Hiding the group again frees the pixels (their files are on disk).
   EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
@@ -458,9 +461,11 @@ TEST_F(PinGroupPersistenceTest, DamagedPinFilesGoAsideAndThePinComesBackFromWhat
   ASSERT_FALSE(pins[1]->image().isNull());
   EXPECT_EQ(pins[0]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(60, 40));
   EXPECT_EQ(pins[1]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(80, 50));
-  // Written again under their new names, the pins' old files go; what went aside stays.
+  // Shown, the pins keep the files they came back from; what went aside stays.
   PinStore::shared().persistPinGroups();
-  EXPECT_FALSE(files().contains(baseB + QStringLiteral(".png")));
+  PinGroupPersistence::shared().waitForPendingWrites();
+  EXPECT_TRUE(files().contains(baseB + QStringLiteral(".png")));
+  EXPECT_TRUE(files().contains(baseA + QStringLiteral(".png")));
   for (const QString& aside : {baseA + QStringLiteral(".png"), baseB + QStringLiteral(".source.png")})
     EXPECT_TRUE(files().contains(pinFileKeptAsideName(aside))) << aside.toStdString();
 
@@ -718,11 +723,14 @@ TEST_F(PinGroupPersistenceTest, AnEditableStateThatDoesNotReadGoesAsideAndThePin
   ASSERT_EQ(records.size(), 2);
   EXPECT_FALSE(records[0].toMap().contains(QStringLiteral("editableState")));
   EXPECT_TRUE(records[1].toMap().contains(QStringLiteral("editableState")));
-  // Shown and written again under its new name, no editable file goes with it.
+  // Shown, it keeps its picture's file, and no editable file comes back with it.
   EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
   PinStore::shared().persistPinGroups();
+  PinGroupPersistence::shared().waitForPendingWrites();
   const QString now = pins[0]->identifier() + QStringLiteral(".1");
-  EXPECT_TRUE(files().contains(now + QStringLiteral(".png")));
+  EXPECT_TRUE(files().contains(base + QStringLiteral(".png")));
+  EXPECT_FALSE(files().contains(now + QStringLiteral(".png")));
+  EXPECT_FALSE(files().contains(base + QStringLiteral(".edit")));
   EXPECT_FALSE(files().contains(now + QStringLiteral(".edit")));
 }
 

@@ -153,11 +153,11 @@ TEST_F(PinRestoreChecksTest, AParkedRecordNewerThanTheManifestWinsForItsPin) {
   enum class Change { Moved, OtherRevision, EditedInPlace, EditedTwice };
   struct Case {
     const char* name;
-    bool shownFirst;  // restored and shown, so written anew under another name
+    bool shownFirst;  // restored and shown: it keeps its files under its new identifier
     Change change;
   } cases[] = {
       {"moved and mirrored", false, Change::Moved},
-      {"shown, written anew, then moved", true, Change::Moved},
+      {"shown, then moved", true, Change::Moved},
       {"another revision of its picture", false, Change::OtherRevision},
       {"edited in place", false, Change::EditedInPlace},
       {"shown, then edited in place twice", true, Change::EditedTwice},
@@ -182,8 +182,8 @@ TEST_F(PinRestoreChecksTest, AParkedRecordNewerThanTheManifestWinsForItsPin) {
       refuseTheManifest();
       EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
       PinGroupPersistence::shared().waitForPendingWrites();
-      record = pin->identifier() + QStringLiteral(".1.png");
       ASSERT_TRUE(files().contains(record));
+      EXPECT_FALSE(files().contains(pin->identifier() + QStringLiteral(".1.png")));
     }
     refuseTheManifest();
     if (c.change == Change::OtherRevision) {
