@@ -76,6 +76,29 @@ std::vector<int32_t> askedShifts(const StitchShiftBounds& expected) {
   return shifts;
 }
 
+// The samples of a duplicate test miss what lies between them: a list of
+// entries alike but for a digit, moved by whole entries, looks the same in
+// place there. A view counts as unchanged only while at most an eighth of
+// its rows differ beyond the sampling's tolerance anywhere (a blinking caret
+// or a clock may).
+bool changedInPlace(const FrameView& previous, const FrameView& current, int32_t top, int32_t end, int32_t c0,
+                    int32_t c1) {
+  const size_t bytes = size_t(c1 - c0) * 4;
+  int64_t changed = 0;
+  for (int32_t y = top; y < end; ++y) {
+    const uint8_t* p = previous.at(c0, y);
+    const uint8_t* c = current.at(c0, y);
+    if (std::memcmp(p, c, bytes) == 0) continue;
+    for (int32_t x = 0; x < c1 - c0; ++x) {
+      if (!pixelsNear(p + size_t(x) * 4, c + size_t(x) * 4)) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return changed * 8 > int64_t(end - top);
+}
+
 StitchStatus storeFirstFrame(LongImageStitcher& st, const uint8_t* pixels, int32_t rows) {
   const int32_t width = st.width;
   const bool vertical = st.vertical;
@@ -180,7 +203,8 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
   const SampleCount same = countMatchingSamples(previous.at(c0, bands.top),
                                                 current.at(c0, bands.top), rb, c1 - c0,
                                                 frameRows - bands.top - bands.bottom);
-  if (mostlyNear(same, kFrameDuplicatePercent)) {
+  if (mostlyNear(same, kFrameDuplicatePercent) &&
+      !changedInPlace(previous, current, bands.top, frameRows - bands.bottom, c0, c1)) {
     if (st.bandsSet) {
       // The footer may still change (a page counter, a clock): keep the newest.
       if (st.bottom > 0) {
