@@ -120,8 +120,16 @@ std::optional<int32_t> pickAsScrolled(const std::vector<Candidate>& tied, const 
 // candidate do not move with the content (a scrollbar's thumb, an element
 // floating over it) and are left out. Rows are compared whole first, so a
 // true match costs about one copy of its overlap.
-std::vector<Candidate> exactMatches(const FrameView& previous, const FrameView& current, const SearchArea& area,
-                                    const std::vector<Candidate>& candidates) {
+struct ExactTest {
+  std::vector<Candidate> exact;
+  // Nearly every column moved exactly at some candidate: the content is
+  // drawn exactly, so a match that is not exact is not its shift (the view
+  // moved further than two frames overlap, and rows alike fit elsewhere).
+  bool exactContent = false;
+};
+
+ExactTest exactMatches(const FrameView& previous, const FrameView& current, const SearchArea& area,
+                       const std::vector<Candidate>& candidates) {
   const int32_t n = area.end - area.top, width = area.right - area.left;
   const size_t rowBytes = size_t(width) * 4;
   std::vector<uint8_t> dirty(candidates.size() * size_t(width), 0);
@@ -138,18 +146,20 @@ std::vector<Candidate> exactMatches(const FrameView& previous, const FrameView& 
     }
     for (int32_t x = 0; x < width; ++x) dirtyEverywhere[size_t(x)] &= flags[x];
   }
-  std::vector<Candidate> exact;
+  ExactTest test;
+  // Where most columns differ at every candidate the content does not move
+  // exactly (a video, grain, a scroll drawn between pixels): the exact test
+  // says nothing there.
+  const auto everywhere = std::count(dirtyEverywhere.begin(), dirtyEverywhere.end(), uint8_t(1));
+  if (2 * everywhere > width) return test;
   for (size_t k = 0; k < candidates.size(); ++k) {
     const uint8_t* flags = dirty.data() + k * size_t(width);
     bool clean = true;
     for (int32_t x = 0; x < width && clean; ++x) clean = !flags[x] || dirtyEverywhere[size_t(x)];
-    if (clean) exact.push_back(candidates[k]);
+    if (clean) test.exact.push_back(candidates[k]);
   }
-  // Where most columns differ at every candidate the content does not move
-  // exactly (a video, grain): the exact test says nothing there.
-  const auto everywhere = std::count(dirtyEverywhere.begin(), dirtyEverywhere.end(), uint8_t(1));
-  if (2 * everywhere > width) return {};
-  return exact;
+  test.exactContent = 8 * everywhere <= width;
+  return test;
 }
 
 template <class Score, class Exact>
@@ -199,9 +209,13 @@ std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected,
   if (matches.size() > 1) {
     // One exact match is the content's shift, however alike the others look
     // when sampled. Several (a pure pattern) leave only the scroll to choose.
-    const std::vector<Candidate> exactOnes = exact(matches);
-    if (exactOnes.size() == 1) return exactOnes.front().shift;
-    if (exactOnes.size() > 1) tied = exactOnes;
+    const ExactTest test = exact(matches);
+    if (test.exact.size() == 1) return test.exact.front().shift;
+    if (test.exact.size() > 1) tied = test.exact;
+    if (test.exact.empty() && test.exactContent) {
+      if (ambiguous) *ambiguous = true;
+      return std::nullopt;
+    }
   }
   if (tied.empty()) {
     uint64_t bestScore = winner->score;

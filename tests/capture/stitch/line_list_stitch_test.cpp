@@ -143,7 +143,8 @@ TEST_P(LookAlikeListStitch, EveryRowOnceToTheLastRow) {
     if (status == StitchStatus::Appended) {
       ASSERT_EQ(stitcherRowCount(st) - before, top - joinedAt)
           << "list row " << top << ": joined " << stitcherRowCount(st) - before << " rows for a move of "
-          << top - joinedAt;
+          << top - joinedAt << " (bands " << st.top << "/" << st.bottom << ", side columns " << st.left << "/"
+          << st.right << ")";
       joinedAt = top;
     } else {
       ASSERT_FALSE(c.everyViewJoined) << "list row " << top << " refused, status " << int(status);
@@ -182,6 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookAlikeScroll{"NumberedByHand2", Texts::Numbered, 2, 32, 900, 600, kHand2, false, true},
         LookAlikeScroll{"TimestampedAutomatic2", Texts::Timestamped, 2, 32, 900, 600, {kAutomatic2}, true, true},
         LookAlikeScroll{"OneWordByHand2", Texts::OneWord, 2, 32, 900, 600, kHand2, false, true},
+        // A hand faster than the frames: the list moved further than two
+        // frames overlap, and entries alike fit elsewhere. Refused, never joined there.
+        LookAlikeScroll{"NumberedPastTheOverlap1", Texts::Numbered, 1, 16, 670, 580, {5 * 16, 40 * 16}, false, false, 2},
+        LookAlikeScroll{"OneWordPastTheOverlap2", Texts::OneWord, 2, 32, 900, 600, {3 * 32, 19 * 32}, false, false, 2},
         // Steps that are no whole number of entries, so that each view differs from the last.
         LookAlikeScroll{"IdenticalAutomatic1", Texts::Identical, 1, 16, 670, 580, {250}, true, true, 8},
         LookAlikeScroll{"IdenticalByHand1", Texts::Identical, 1, 16, 670, 580, {37, 53, 21}, false, false, 8}),
