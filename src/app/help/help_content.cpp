@@ -129,7 +129,7 @@ Pins from the clipboard and the file manager:
 历史窗口：
 • Super+Shift+H 显示或隐藏历史窗口。
 • 搜索可找到文本记录和已识别文字的图片。
-• 在窗口内删除和清空不会再次确认。
+• 在窗口内删除一条记录不会再次确认；清空全部历史前先问“清空本地历史？”，按回车则保留历史。
 注意：历史只保存在这台电脑上，不会上传。)",
      R"(History
 Local history:
@@ -138,7 +138,7 @@ Local history:
 The history window:
 • Super+Shift+H shows or hides the history window.
 • Its search finds text records and images whose text was recognised.
-• Deleting and clearing inside the window are not confirmed.
+• Deleting an entry inside the window is not confirmed; clearing the whole history first asks "Clear local history?", and Return keeps the history.
 Note: the history stays on this computer and is never uploaded.)"},
     {"OCR",
      R"(OCR
