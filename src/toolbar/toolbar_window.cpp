@@ -77,6 +77,7 @@ QSizeF ToolbarWindow::sizeWithin(const QRectF& visible) const {
 }
 
 void ToolbarWindow::placeBelowSelection(const QRectF& selection, const QRectF& visible) {
+  selectionScreenFrame_ = selection;
   setScreenFrame(toolbarScreenFrameForSelection(selection, sizeWithin(visible), visible, whiteboardControlsVisible_));
 }
 

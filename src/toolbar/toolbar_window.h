@@ -86,6 +86,9 @@ class ToolbarWindow : public QWidget {
   // The same within the visible frame of the screen holding the selection's
   // centre (the primary screen when none does).
   void placeBelowSelection(const QRectF& selectionScreenRect);
+  // The selection the toolbar was last placed for (screen points, y up;
+  // empty before): the pickers keep off it.
+  QRectF selectionScreenFrame() const { return selectionScreenFrame_; }
   // Shows the toolbar above the capture windows without taking the keyboard,
   // and its open panels above it.
   void orderFront();
@@ -210,6 +213,7 @@ class ToolbarWindow : public QWidget {
   bool whiteboardControlsVisible_ = false;
   bool whiteboardBackgroundPaletteMode_ = false;
   bool verticalLayout_ = false;
+  QRectF selectionScreenFrame_;
   QSet<ToolbarActionId> disabledActions_;
   bool colorPaletteRequested_ = false;
   bool variantPickerRequested_ = false;

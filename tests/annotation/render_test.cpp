@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <thread>
 
 #include "annotation/stored_item.h"
@@ -495,6 +496,8 @@ TEST(TextFontsTest, MeasuringAndGeometryHelpers) {
 
 namespace {
 
+int differingPixels(const QImage& a, const QImage& b);
+
 // Dark pixels of a black-on-white rendering inside rows [top, bottom) and columns [left, right).
 int inkIn(const QImage& image, int left, int top, int right, int bottom) {
   int ink = 0;
@@ -565,6 +568,115 @@ TEST(RendererOutput, TextLineFeedsStartNewLinesWhereTheBoxWasMeasured) {
     const int ink = inkIn(image, band.left, band.top, band.right, band.bottom);
     EXPECT_EQ(ink > 5, band.inked) << band.what << ": " << ink << " dark pixels";
   }
+}
+
+namespace {
+
+// A text item of the measured box, drawn at `scale` into a device of pixel
+// ratio `ratio` as the screen and the copy draw it; and the same lines drawn
+// one by one, unwrapped, at the places the box gives them: the reference a
+// whole text must match.
+struct DrawnText {
+  QImage drawn, reference;
+  int ink = 0;
+};
+
+DrawnText drawTextAndReference(const QString& text, bool bold, bool italic, double scale, double ratio) {
+  const double size = 24;
+  const QSizeF box = measureTextBlock(text, "", bold, italic, size);
+  const AnnotationItem item = storedItem(QVariantMap{{"tool", "text"}, {"text", text}, {"center", pointDictionary({200, 60})},
+                                                     {"width", box.width()}, {"height", box.height()}, {"fontSize", size},
+                                                     {"bold", bold}, {"italic", italic},
+                                                     {"color", QVariant::fromValue<quint64>(0xFF000000u)}});
+  const QSize logical(int(400 * scale), int(120 * scale));
+  const auto blank = [&] {
+    QImage image(logical * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+  };
+  DrawnText out{blank(), blank()};
+  {
+    QPainter p(&out.drawn);
+    beginYUpPainting(p, logical.height());
+    drawTextAnnotation(p, RenderMapping{{0, 0}, scale, scale}, item, {});
+  }
+  QPainter p(&out.reference);
+  const TextAnnotationFont resolved = resolveTextAnnotationFont("", bold, italic, size * scale);
+  const QFont font = fontForDevice(resolved.font, &out.reference);
+  const QFontMetricsF metrics(font, &out.reference);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  const QPointF topLeft(200 * scale - box.width() * scale / 2 + 6, logical.height() - 60 * scale - box.height() * scale / 2 + 4);
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (int i = 0; i < lines.size(); ++i) {
+    // A line's baseline lies its ascent below its top: that of the tallest
+    // font in it (Chinese characters come from another font than Latin ones).
+    QTextLayout measure(lines[i], font, &out.reference);
+    measure.beginLayout();
+    QTextLine line = measure.createLine();
+    line.setLineWidth(1e6);
+    const double ascent = line.ascent();
+    measure.endLayout();
+    const QPointF baseline = topLeft + QPointF(0, i * metrics.lineSpacing() + ascent);
+    p.save();
+    p.translate(baseline);
+    p.setTransform(QTransform(1, 0, -resolved.shear, 1, 0, 0), true);
+    p.drawText(QPointF(0, 0), lines[i]);
+    p.restore();
+  }
+  for (int y = 0; y < out.reference.height(); ++y)
+    for (int x = 0; x < out.reference.width(); ++x) out.ink += out.reference.pixelColor(x, y).red() < 128;
+  return out;
+}
+
+}  // namespace
+
+TEST(RendererOutput, MeasuredTextIsDrawnWholeOnItsOwnLinesAtEveryScale) {
+  // Wide capitals, whose last glyph overhangs its advance, once lost every
+  // word after the first: the line breaker took the measured width as one
+  // pixel short. Scale 2 is the copy at twice the pixels, ratio 2 the screen
+  // at twice the pixels; a half is a small preview.
+  struct Case {
+    const char* what;
+    QString text;
+    bool bold = false, italic = false;
+  } const cases[] = {
+      {"two words of wide capitals", "ALPHA BETA"},
+      {"two other words", "HELLO AUDIT"},
+      {"three words", "CLOUD MARKET AVA"},
+      {"one long word", "WAVYVAULTAVATAR"},
+      {"Chinese and English", QString::fromUtf8("直接复制测试 copy now")},
+      {"a line break", "ALPHA BETA\nTAV WAY"},
+      {"bold", "ALPHA BETA", true},
+      {"italic", "ALPHA BETA", false, true},
+  };
+  for (const Case& c : cases)
+    for (const double scale : {1.0, 2.0, 0.5})
+      for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale) + ", pixel ratio " + std::to_string(ratio));
+        const DrawnText t = drawTextAndReference(c.text, c.bold, c.italic, scale, ratio);
+        ASSERT_GT(t.ink, 20);
+        // A word wrapped away or cut off moves its whole ink: far more than the edges' shading.
+        EXPECT_LT(differingPixels(t.drawn, t.reference), t.ink / 20);
+      }
+}
+
+TEST(RendererOutput, ATextLargerThanItsBoxWrapsAndIsCutAtTheBottom) {
+  // A stored box too small for its text (a font this machine lacks): the
+  // lines wrap at the frame and what does not fit below is left out.
+  const QSizeF word = measureTextBlock("ALPHA", "", false, false, 24);
+  EXPECT_FALSE(textFitsItsBox("ALPHA BETA", "", false, false, 24, word.width(), word.height()));
+  EXPECT_TRUE(textFitsItsBox("ALPHA", "", false, false, 24, word.width(), word.height()));
+  const AnnotationItem text = storedItem(QVariantMap{{"tool", "text"}, {"text", "ALPHA BETA"}, {"center", pointDictionary({100, 100})},
+                                                     {"width", word.width()}, {"height", word.height()}, {"fontSize", 24.0},
+                                                     {"color", QVariant::fromValue<quint64>(0xFF000000u)}});
+  const QImage image = renderText(text, 200, 200);
+  const int left = static_cast<int>(100 - word.width() / 2), right = static_cast<int>(100 + word.width() / 2) + 2;
+  EXPECT_GT(inkIn(image, left, 0, right, 200), 40) << "the first word";
+  EXPECT_EQ(inkIn(image, right, 0, 200, 200), 0) << "nothing right of the box";
+  EXPECT_EQ(inkIn(image, 0, static_cast<int>(100 + word.height() / 2) + 2, 200, 200), 0) << "nothing below the box";
 }
 
 TEST(RendererOutput, ItalicWithoutAnItalicFaceIsShearedByTheFixedAmount) {

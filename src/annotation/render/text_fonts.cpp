@@ -99,6 +99,13 @@ QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, b
   return {std::max(std::ceil(widest) + 12, 48.0), std::max(std::ceil(metrics.lineSpacing() * n + 8), 28.0)};
 }
 
+bool textFitsItsBox(const QString& text, const QString& family, bool bold, bool italic, double size, double width,
+                    double height) {
+  // Half a unit of slack: a box stored by another build may differ by rounding.
+  const QSizeF measured = measureTextBlock(text, family, bold, italic, size);
+  return measured.width() <= width + 0.5 && measured.height() <= height + 0.5;
+}
+
 TextBox textBoxGeometry(const AnnotationValue& item) {
   if (!item.box()) return textBoxGeometry(withBodyFamily(item, AnnotationKind::Text));
   const BoxBody& body = *item.box();

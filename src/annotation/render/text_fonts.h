@@ -39,6 +39,11 @@ const QPaintDevice* referenceTextDevice();
 bool fontHasTraits(const QFont* font, int traitMask);
 
 QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size);
+// Whether a box of width x height (in the item's own units) holds the text as
+// measureTextBlock measures it at `size`: such a text is drawn as measured,
+// one line per line feed, at every scale.
+bool textFitsItsBox(const QString& text, const QString& family, bool bold, bool italic, double size, double width,
+                    double height);
 
 // A text-like item's box in the y-down working frame (centre y and angle negated).
 struct TextBox {

@@ -141,32 +141,38 @@ QPainterPath roundedPolygon(const std::vector<QPointF>& corners, double radius, 
 }
 
 // The text is measured as one line per "\n" (measureTextBlock); each of those
-// lines is laid out on its own, wrapped to the frame's width, and the lines
-// follow one another at the font's line spacing from the frame's top. A line
-// that does not fit is cut at the bottom. `shear` slants each line about its
-// own baseline.
-void drawTextLines(QPainter& p, const QString& text, const QFont& font, double shear, const QRectF& frame) {
+// lines is laid out on its own and the lines follow one another at the font's
+// line spacing from the frame's top. A text that measures within its box is
+// drawn as measured: every line whole, none wrapped or cut, at any scale (the
+// line breaker counts a last glyph's overhang that the measured advance
+// leaves out, and the frame's insets do not scale with the text). A box
+// narrower or lower than its text (a stored item whose font this machine
+// lacks) wraps its lines to the frame's width and cuts what does not fit at
+// the bottom. `shear` slants each line about its own baseline.
+void drawTextLines(QPainter& p, const QString& text, const QFont& font, double shear, const QRectF& frame,
+                   bool asMeasured) {
   const QFontMetricsF metrics(font, p.device());
   QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(asMeasured ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   double y = 0;
+  const auto full = [&] { return !asMeasured && y + metrics.lineSpacing() > frame.height() + 0.01; };
   for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
     if (paragraph.isEmpty()) {
+      if (full()) return;
       y += metrics.lineSpacing();
-      if (y > frame.height() + 0.01) return;
       continue;
     }
     QTextLayout layout(paragraph, font, p.device());
     layout.setTextOption(option);
     layout.beginLayout();
     QList<QTextLine> lines;
-    bool full = false;
+    bool cut = false;
     while (true) {
       QTextLine line = layout.createLine();
       if (!line.isValid()) break;
       line.setLineWidth(frame.width());
-      if (y + metrics.lineSpacing() > frame.height() + 0.01) {
-        full = true;
+      if (full()) {
+        cut = true;
         break;
       }
       line.setPosition(QPointF(0, y));
@@ -187,7 +193,7 @@ void drawTextLines(QPainter& p, const QString& text, const QFont& font, double s
       line.draw(&p, frame.topLeft());
       p.restore();
     }
-    if (full) return;
+    if (cut) return;
   }
 }
 
@@ -215,14 +221,16 @@ void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationVal
     p.save();
     p.setOpacity(p.opacity() * contentOpacity(item));
     p.scale(1, -1);  // text is laid out top-down
-    const double size = body.fontSize.value_or(18) * std::min(m.scaleX, m.scaleY);
-    const TextAnnotationFont resolved = resolveTextAnnotationFont(body.fontFamily.value_or(QString()),
-                                                                  body.bold.value_or(false),
-                                                                  body.italic.value_or(false), size);
+    const QString family = body.fontFamily.value_or(QString());
+    const bool bold = body.bold.value_or(false), italic = body.italic.value_or(false);
+    const double fontSize = body.fontSize.value_or(18);
+    const TextAnnotationFont resolved =
+        resolveTextAnnotationFont(family, bold, italic, fontSize * std::min(m.scaleX, m.scaleY));
     const QRectF frame(-box.w / 2 + 6, -box.h / 2 + 4, std::max(box.w - 12, 1.0), std::max(box.h - 8, 1.0));
     p.setPen(colorFromARGB(colorValue(item)));
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    drawTextLines(p, text, fontForDevice(resolved.font, p.device()), resolved.shear, frame);
+    drawTextLines(p, text, fontForDevice(resolved.font, p.device()), resolved.shear, frame,
+                  textFitsItsBox(text, family, bold, italic, fontSize, body.width.value_or(0), body.height.value_or(0)));
     p.restore();
   }
   if (controls.show) drawControls(p, box, controls);

@@ -1,5 +1,7 @@
 #include "toolbar/pickers/color_palette_layout.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 
@@ -194,7 +196,30 @@ QRectF paletteScreenFrame(const PalettePlacementInput& in) {
     y = tbTop - (in.activeToolIndex + 0.5) * itemHeight - h / 2;
     y = clampWithWinner(y, visBottom, visTop - h, false);
   }
-  return {x, y, w, h};
+  const QRectF designed(x, y, w, h);
+  const QRectF& sel = in.selectionFrame;
+  if (sel.isEmpty() || !designed.intersects(sel)) return designed;
+  // Over the selection: the first place off it that lies whole in the visible
+  // frame, nearest the toolbar first (beside its other side, then beside the
+  // selection at the toolbar's height), then above or below the selection.
+  const auto inside = [&](const QRectF& r) {
+    return r.x() >= visLeft - 0.5 && r.right() <= visRight + 0.5 && r.y() >= visBottom - 0.5 &&
+           r.bottom() <= visTop + 0.5;
+  };
+  std::vector<QPointF> candidates;
+  if (!in.vertical) {
+    for (const double cy : {tbBottom - h - kPaletteGap, tbTop + kPaletteGap, y})
+      for (const double cx : {x, sel.right() + kPaletteGap, sel.x() - w - kPaletteGap}) candidates.push_back({cx, cy});
+  } else {
+    for (const double cx : {tb.x() + tb.width() + kPaletteGap, tb.x() - w - kPaletteGap}) candidates.push_back({cx, y});
+  }
+  for (const double cx : {x, clampWithWinner(sel.x(), visLeft, visRight - w, false)})
+    for (const double cy : {sel.y() - h - kPaletteGap, sel.bottom() + kPaletteGap}) candidates.push_back({cx, cy});
+  for (const QPointF& c : candidates) {
+    const QRectF r(c.x(), c.y(), w, h);
+    if (inside(r) && !r.intersects(sel)) return r;
+  }
+  return designed;
 }
 
 }  // namespace vex::toolbar

@@ -96,6 +96,10 @@ struct PalettePlacementInput {
   int activeToolIndex = 0;
   int toolbarItemCount = 0;
   QSizeF panelSize;
+  // The capture's selection (empty: none): the panel keeps off it where the
+  // visible frame has room elsewhere beside the toolbar or the selection, so
+  // that a drag in the selection reaches the selection.
+  QRectF selectionFrame;
 };
 QRectF paletteScreenFrame(const PalettePlacementInput& in);
 

@@ -245,6 +245,7 @@ void VexmoraColorPaletteWindow::showForToolbar(ToolbarWindow* toolbar) {
   in.activeToolIndex = toolbar->activeToolIndex();
   in.toolbarItemCount = int(toolbar->toolbarView()->actions().size());
   in.panelSize = QSizeF(w, c + v);
+  in.selectionFrame = toolbar->selectionScreenFrame();
   setScreenFrame(paletteScreenFrame(in));
   orderFrontRegardless();
 }

@@ -174,6 +174,39 @@ TEST(ColorPalettePlacement, BesideTheToolbarInsideTheVisibleFrame) {
   }
 }
 
+TEST(ColorPalettePlacement, KeepsOffTheSelectionWhereThereIsRoom) {
+  // The toolbar at the monitor's bottom edge, under a selection that reaches
+  // down to it: above the toolbar the panel would cover the selection.
+  const QRectF visible(0, 0, 1920, 1050);
+  struct Case {
+    const char* name;
+    QRectF selection, toolbar;
+    double buttonLeft;
+    QPointF origin;
+  };
+  const Case cases[] = {
+      {"beside the selection on its right", {300, 60, 800, 600}, {416, 14, 684, 36}, 572, {1100 + 6, 14 + 36 + 6}},
+      {"beside the selection on its left", {1500, 60, 400, 600}, {1216, 14, 684, 36}, 1300, {1500 - 228 - 6, 56}},
+      {"above the selection when neither side has room", {0, 60, 1920, 600}, {1236, 14, 684, 36}, 1300, {1300, 666}},
+      {"over it where the selection leaves no room", {0, 60, 1920, 900}, {1236, 14, 684, 36}, 1300, {1300, 56}},
+      {"below the toolbar as before where it is off the selection", {300, 400, 800, 600}, {416, 354, 684, 36}, 572,
+       {572, 354 - 150 - 6}},
+  };
+  for (const Case& c : cases) {
+    PalettePlacementInput in;
+    in.toolbarFrame = c.toolbar;
+    in.visibleFrame = visible;
+    in.activeButtonLeft = c.buttonLeft;
+    in.activeToolIndex = 2;
+    in.toolbarItemCount = 19;
+    in.panelSize = QSizeF(228, 150);
+    in.selectionFrame = c.selection;
+    const QRectF frame = paletteScreenFrame(in);
+    EXPECT_EQ(frame.topLeft(), c.origin) << c.name;
+    EXPECT_EQ(frame.size(), QSizeF(228, 150)) << c.name;
+  }
+}
+
 TEST(ColorPalettePlacement, VariantStripHeightByCount) {
   struct Case { int64_t n; bool requested; double height; };
   const Case cases[] = {{12, true, 58}, {5, true, 34}, {9, true, 34}, {10, true, 58}, {28, true, 82},
