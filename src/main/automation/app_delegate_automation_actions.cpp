@@ -44,8 +44,14 @@ void updateHistoryMenuItems(AppDelegate& delegate) {
 }
 
 // A new pin of a history entry at its own size, centred on the target screen.
-int pinHistoryEntry(const QString& identifier) {
-  const auto artifact = store().loadArtifactWithIdentifier(identifier);
+int pinHistoryEntry(AppDelegate& delegate, const QString& identifier) {
+  QString whyNot;
+  const auto artifact = store().loadArtifactWithIdentifier(identifier, &whyNot);
+  if (!artifact && !whyNot.isEmpty()) {
+    // Listed, but its files do not read: that is no missing entry.
+    delegate.noteAutomationMessage(whyNot);
+    return resultCode(AutomationResult::ExecutionFailed);
+  }
   QScreen* screen = targetScreenForPin();
   if (!artifact || !screen) return resultCode(AutomationResult::NotFound);
   pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(
@@ -93,12 +99,17 @@ int performHistoryAction(AppDelegate& delegate, const ActionRequest& r) {
     case AutomationAction::HistoryLatest: {
       const auto entries = store().entriesWithLimit(1);
       if (entries.isEmpty()) return resultCode(AutomationResult::NotFound);
-      return pinHistoryEntry(entries.first().identifier);
+      return pinHistoryEntry(delegate, entries.first().identifier);
     }
     case AutomationAction::HistoryPin:
-      return pinHistoryEntry(identifier);
+      return pinHistoryEntry(delegate, identifier);
     case AutomationAction::HistoryCopy: {
-      const auto artifact = store().loadArtifactWithIdentifier(identifier);
+      QString whyNot;
+      const auto artifact = store().loadArtifactWithIdentifier(identifier, &whyNot);
+      if (!artifact && !whyNot.isEmpty()) {
+        delegate.noteAutomationMessage(whyNot);
+        return resultCode(AutomationResult::ExecutionFailed);
+      }
       if (!artifact) return resultCode(AutomationResult::NotFound);
       // A history entry copied again is no new entry of the clipboard history.
       return resultCode(history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(artifact->image()))
@@ -196,9 +207,9 @@ int performDocumentAction(AppDelegate& delegate, const ActionRequest& r) {
 void installHistoryShellCommands(AppDelegate& delegate) {
   ShellCommands& c = delegate.services().commands;
   if (!c.pinLatestHistoryEntry) {
-    c.pinLatestHistoryEntry = [] {
+    c.pinLatestHistoryEntry = [&delegate] {
       const auto entries = store().entriesWithLimit(1);
-      if (!entries.isEmpty()) pinHistoryEntry(entries.first().identifier);
+      if (!entries.isEmpty()) pinHistoryEntry(delegate, entries.first().identifier);
     };
   }
   if (!c.openHistoryFolder) c.openHistoryFolder = [] { store().openHistoryFolder(); };
