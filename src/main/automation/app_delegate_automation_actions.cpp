@@ -10,6 +10,7 @@
 #include "app/text/localized_text.h"
 #include "app/system/permissions.h"
 #include "automation/action_request.h"
+#include "automation/external_requests.h"
 #include "automation/automation_json.h"
 #include "automation/result_files.h"
 #include "capture/output/capture_output_clipboard.h"
@@ -44,12 +45,12 @@ void updateHistoryMenuItems(AppDelegate& delegate) {
 }
 
 // A new pin of a history entry at its own size, centred on the target screen.
-int pinHistoryEntry(AppDelegate& delegate, const QString& identifier) {
+int pinHistoryEntry(const QString& identifier) {
   QString whyNot;
   const auto artifact = store().loadArtifactWithIdentifier(identifier, &whyNot);
   if (!artifact && !whyNot.isEmpty()) {
     // Listed, but its files do not read: that is no missing entry.
-    delegate.noteAutomationMessage(whyNot);
+    automation::noteActionRefusal(whyNot.toStdString());
     return resultCode(AutomationResult::ExecutionFailed);
   }
   QScreen* screen = targetScreenForPin();
@@ -99,15 +100,15 @@ int performHistoryAction(AppDelegate& delegate, const ActionRequest& r) {
     case AutomationAction::HistoryLatest: {
       const auto entries = store().entriesWithLimit(1);
       if (entries.isEmpty()) return resultCode(AutomationResult::NotFound);
-      return pinHistoryEntry(delegate, entries.first().identifier);
+      return pinHistoryEntry(entries.first().identifier);
     }
     case AutomationAction::HistoryPin:
-      return pinHistoryEntry(delegate, identifier);
+      return pinHistoryEntry(identifier);
     case AutomationAction::HistoryCopy: {
       QString whyNot;
       const auto artifact = store().loadArtifactWithIdentifier(identifier, &whyNot);
       if (!artifact && !whyNot.isEmpty()) {
-        delegate.noteAutomationMessage(whyNot);
+        automation::noteActionRefusal(whyNot.toStdString());
         return resultCode(AutomationResult::ExecutionFailed);
       }
       if (!artifact) return resultCode(AutomationResult::NotFound);
@@ -207,9 +208,9 @@ int performDocumentAction(AppDelegate& delegate, const ActionRequest& r) {
 void installHistoryShellCommands(AppDelegate& delegate) {
   ShellCommands& c = delegate.services().commands;
   if (!c.pinLatestHistoryEntry) {
-    c.pinLatestHistoryEntry = [&delegate] {
+    c.pinLatestHistoryEntry = [] {
       const auto entries = store().entriesWithLimit(1);
-      if (!entries.isEmpty()) pinHistoryEntry(delegate, entries.first().identifier);
+      if (!entries.isEmpty()) pinHistoryEntry(entries.first().identifier);
     };
   }
   if (!c.openHistoryFolder) c.openHistoryFolder = [] { store().openHistoryFolder(); };
