@@ -121,6 +121,7 @@ void VexmoraHistoryDock::show() {
   reportFrames();
   storeWatch_->start();
   activateDock();
+  if (dockView_) dockView_->followPointerUntilMoved();
   if (!monitoringKeys_) {
     qApp->installEventFilter(this);
     monitoringKeys_ = true;
