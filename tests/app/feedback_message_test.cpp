@@ -222,6 +222,28 @@ TEST_F(FeedbackMessageTest, ALastingNoticeIsNeverLostToANewerMessage) {
   EXPECT_EQ(secondShown, 1);
 }
 
+TEST_F(FeedbackMessageTest, ANoticeThatComesDuringAQuickMessageFollowsIt) {
+  // A copy's "copied" and the notice of the history that could not keep it.
+  feedback.showClipboardFeedback(QStringLiteral("已复制到剪贴板"), nullptr);
+  QPointer<QWidget> quick = feedback.clipboardFeedbackWindow();
+  ASSERT_NE(quick, nullptr);
+  int noticeShown = 0;
+  feedback.showLastingNotice(QStringLiteral("历史记录文件夹无法写入"), nullptr, [&] { ++noticeShown; });
+  EXPECT_EQ(feedback.clipboardFeedbackWindow(), quick.data()) << "the notice took the quick message's place";
+  EXPECT_EQ(feedback.waitingNotices(), 1u);
+  const auto shownNotice = [&]() -> FeedbackMessageWindow* {
+    auto* w = static_cast<FeedbackMessageWindow*>(feedback.clipboardFeedbackWindow());
+    return w && w->isVisible() && w->kind() == NoticeKind::LostOrRecoveredWork ? w : nullptr;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while ((!shownNotice() || noticeShown == 0) && waited.elapsed() < vex::test::scaledDeadline(5000)) spin(20);
+  ASSERT_NE(shownNotice(), nullptr) << "the notice did not follow the quick message";
+  EXPECT_GE(waited.elapsed(), 1400) << "the quick message did not keep its 1.5 s";
+  EXPECT_EQ(noticeShown, 1);
+  EXPECT_EQ(shownNotice()->lines(), QStringList{QStringLiteral("历史记录文件夹无法写入")});
+}
+
 // A capture hides our windows and shows them again afterwards: a notice not
 // yet read must still be there to be shown.
 TEST_F(FeedbackMessageTest, ALastingNoticeHiddenByACaptureIsKept) {

@@ -205,7 +205,9 @@ void FeedbackMessage::showLastingNotice(const QString& text, QScreen* screen, st
       if (auto call = std::exchange(*once, nullptr)) call();
     };
   }
-  if (shownLasting_ && window_) {
+  // A quick message on screen keeps its short time too (a copy's result with
+  // the notice its history could not keep): the notice follows it.
+  if (window_) {
     waiting_.push_back({text, screen, std::move(onShown)});
     return;
   }

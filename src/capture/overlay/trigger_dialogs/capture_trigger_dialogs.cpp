@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,13 @@ class AccessoryAlert final : public QDialog {
       : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
     setWindowTitle(message);
     setModal(true);
+    // A window manager shortens a title wider than its bar: the alert is wide
+    // enough for its whole title in the bar's bold font beside the window
+    // menu and the three buttons of the usual themes.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    constexpr int kTitleBarButtonsRoom = 150;
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(message) + kTitleBarButtonsRoom);
     auto* layout = new QVBoxLayout(this);
     auto* messageLabel = new QLabel(message, this);
     QFont bold = messageLabel->font();
