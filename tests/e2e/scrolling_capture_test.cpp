@@ -5,8 +5,9 @@
 // another X client reads it back: every row equals the document's row. In
 // manual mode the user's own wheel scrolls the window and only forward
 // notches reach it. The copy and save keys pressed during the capture end it
-// and deliver the long image so far. Runs without a window manager and under
-// openbox.
+// and deliver the long image so far. Once a finished capture's kept window
+// has gone the program runs on and ends cleanly. Runs without a window
+// manager and under openbox.
 
 #include <QBuffer>
 #include <QImage>
@@ -322,6 +323,11 @@ TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt)
   // Two unchanged frames end it; the long image opens in the editor with its toolbar.
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow().has_value(); }, 30000));
   expectCopiedImageIsTheDocument(region);
+  // The copy ends the capture; the window it keeps for the next one goes a
+  // few seconds later with all the capture owned, and the program runs on.
+  ASSERT_TRUE(waitUntilCaptureEnded()) << residentOutput();
+  EXPECT_TRUE(waitUntilKeptCaptureWindowsGone()) << "the closed capture's window stays";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
 // A document whose program is busy for a moment midway (2.6 s without
