@@ -266,11 +266,18 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
         moved ? confirmFixedBands(previous, current, detected, {*moved}, kOverlapBandPercent) : detected;
     if (confirmed.top != detected.top || confirmed.bottom != detected.bottom) {
       const int32_t bodyEnd = frameRows - confirmed.bottom;
-      const SideColumns columns =
+      SideColumns columns =
           st.vertical ? detectSideColumns(previous, current, confirmed.top, bodyEnd) : SideColumns{};
-      const SearchArea widened{confirmed.top, bodyEnd, columns.left, width - columns.right};
+      SearchArea widened{confirmed.top, bodyEnd, columns.left, width - columns.right};
       bool widenedAmbiguous = false;
-      const auto again = findScrollOffset(previous, current, widened, &st.cache, expected, &widenedAmbiguous);
+      auto again = findScrollOffset(previous, current, widened, &st.cache, expected, &widenedAmbiguous);
+      if (!again && widenedAmbiguous && (columns.left > 0 || columns.right > 0)) {
+        // Columns taken for static may hide what tells rows alike apart (a
+        // line number's first digits, the same in place): the whole width.
+        columns = {};
+        widened = {confirmed.top, bodyEnd, 0, width};
+        again = findScrollOffset(previous, current, widened, &st.cache, expected, &widenedAmbiguous);
+      }
       if (!again && widenedAmbiguous) return StitchStatus::NoOverlap;
       if (again) {
         found = again;
@@ -281,6 +288,14 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
         st.right = columns.right;
         area = widened;
       }
+    }
+  }
+  if (!found && ambiguous && !st.bandsSet && (st.left > 0 || st.right > 0)) {
+    // As above: side columns taken for static may hide what tells rows alike apart.
+    const SearchArea wide{st.top, frameRows - st.bottom, 0, width};
+    if ((found = findScrollOffset(previous, current, wide, &st.cache, expected, &ambiguous))) {
+      st.left = st.right = 0;
+      area = wide;
     }
   }
   if (!found) {

@@ -168,6 +168,8 @@ TEST_P(LookAlikeListStitch, EveryRowOnceToTheLastRow) {
 // The capture's steps are whole notches of five entries; a hand's any size.
 constexpr int kAutomatic1 = 15 * 16, kAutomatic2 = 10 * 32;
 const std::vector<int> kHand1{3 * 16, 5 * 16, 16, 8 * 16, 37, 2 * 16 + 5};
+// Frames taken while a hand turns the wheel an entry a notch: one to a few notches apart.
+const std::vector<int> kEntries1{16, 32, 16, 16, 48, 64, 16, 80, 112, 16, 16, 144, 32};
 const std::vector<int> kHand2{3 * 32, 32, 7 * 32, 50, 11 * 32};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookAlikeScroll{"TimestampedByHand1", Texts::Timestamped, 1, 16, 670, 580, kHand1, false, true},
         LookAlikeScroll{"OneWordAutomatic1", Texts::OneWord, 1, 16, 670, 580, {kAutomatic1}, true, true},
         LookAlikeScroll{"OneWordByHand1", Texts::OneWord, 1, 16, 670, 580, kHand1, false, true},
+        LookAlikeScroll{"OneWordEntryByEntry1", Texts::OneWord, 1, 16, 670, 580, kEntries1, false, true},
+        LookAlikeScroll{"NumberedEntryByEntry1", Texts::Numbered, 1, 16, 670, 580, kEntries1, false, true},
         LookAlikeScroll{"NumberedAutomatic2", Texts::Numbered, 2, 32, 900, 600, {kAutomatic2}, true, true},
         LookAlikeScroll{"NumberedByHand2", Texts::Numbered, 2, 32, 900, 600, kHand2, false, true},
         LookAlikeScroll{"TimestampedAutomatic2", Texts::Timestamped, 2, 32, 900, 600, {kAutomatic2}, true, true},
