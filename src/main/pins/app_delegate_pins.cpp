@@ -108,6 +108,7 @@ void installPins(AppDelegate& delegate) {
   };
   s.commands.subscribePinGroupHudNotification = [] { subscribePinGroupHudNotification(); };
   hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
+  hooks.showNotice = [](const QString& text) { showPinNotice(text); };
   pins::installPinGroupPersistence();
   // Pins the last quit parked (their disk was full) reach their folder and
   // manifest now, before the history, installed next, finishes the entries
