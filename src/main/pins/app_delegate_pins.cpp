@@ -108,6 +108,7 @@ void installPins(AppDelegate& delegate) {
   };
   s.commands.subscribePinGroupHudNotification = [] { subscribePinGroupHudNotification(); };
   hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
+  hooks.showNotice = [](const QString& text) { showPinNotice(text); };
   pins::installPinGroupPersistence();
   // Pins the last quit parked (their disk was full) are noted now and reach
   // their folder and manifest after the restore, off the main thread; the
