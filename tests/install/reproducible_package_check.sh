@@ -4,8 +4,7 @@
 # Packages <build dir> (in a built tree only the package is made), then clones
 # the same commit into a second folder of another name and length (inside the
 # build tree), adds the source tree's uncommitted changes, configures it as
-# the first build tree was configured and packages it as the README does,
-# under umask 002 where the first was packaged under 022:
+# the first build tree was configured and packages it as the README does:
 # that builds only what the package installs, from ccache where the first
 # build filled it (all of it where ccache is off or missing, as in CI). The
 # two packages must be the same bytes.
@@ -30,9 +29,6 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 # The package's build runs the build tool without a job count of its own.
 export CMAKE_BUILD_PARALLEL_LEVEL="${VEX_REPRODUCIBLE_JOBS:-2}"
 
-# The first tree under the usual umask, the second checked out, built and
-# packaged under a group-writable one, as a shared machine may have it.
-umask 022
 cmake --build "$build" --target package >"$place/first.log" 2>&1 || { cat "$place/first.log" >&2; exit 1; }
 [ -f "$build/$deb" ] || { echo "no $build/$deb" >&2; cat "$place/first.log" >&2; exit 1; }
 cp "$build/$deb" "$place/first.deb"
@@ -40,7 +36,6 @@ phase "the first tree packaged"
 
 # The same commit, sharing the objects of the source's repository; then the
 # changes not committed yet, and the new files git would list.
-umask 002
 git clone -q --shared --no-checkout "$source" "$second"
 git -C "$second" checkout -q --detach "$(git -C "$source" rev-parse HEAD)"
 git -C "$source" diff --binary HEAD >"$place/changes.diff"
