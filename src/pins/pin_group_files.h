@@ -146,8 +146,8 @@ struct PinGroupPersistence::Shared {
   // Names queued to the writer and not yet tried: counted as written
   // meanwhile; any other name counts only while its file is on disk.
   QSet<QString> queued;
-  // The files each pin (by identifier) has in the manifest last written: it
-  // stays there under them until the files that replace them are on disk.
+  // The files of each record of the manifest last written, by its picture:
+  // a pin stays there under them until the files that replace them are on disk.
   struct ManifestFiles {
     QString image, source, state;
   };

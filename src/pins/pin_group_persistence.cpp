@@ -185,8 +185,10 @@ void PinGroupPersistence::persistPinGroups() {
   manifest.currentGroup = store.currentPinGroupName;
   manifest.compositions = store.layoutGroupRecords;
   QSet<QString> referenced;
-  // The identifier of each record's pin, in the records' order.
-  QStringList recordPins;
+  // The pictures each record's pin had in earlier manifests of this run,
+  // newest first, in the records' order: where it falls back to.
+  std::vector<QStringList> recordFormerPictures;
+  QHash<QString, QStringList> picturesSoFar;
   for (PinWindow* pin : store.allPins()) {
     const auto& artifact = pin->captureArtifact();
     if (!artifact || pin->identifier().isEmpty()) continue;
@@ -227,6 +229,25 @@ void PinGroupPersistence::persistPinGroups() {
       if (!restoredAs.isEmpty()) names << restoredAs;
       names << s.persistedImageName;
       formerNames_.insert(pin->identifier(), names);
+    }
+    {
+      // An edit in place gives the pin a new identifier: its pictures so far
+      // are found by the picture it was last written as.
+      QStringList pictures = picturesOfPins_.value(pin->identifier());
+      if (pictures.isEmpty() && !s.persistedImageName.isEmpty()) {
+        for (auto it = picturesOfPins_.cbegin(); it != picturesOfPins_.cend(); ++it) {
+          if (it.value().contains(s.persistedImageName)) {
+            pictures = it.value();
+            break;
+          }
+        }
+      }
+      if (!s.persistedImageName.isEmpty() && !pictures.contains(s.persistedImageName))
+        pictures.prepend(s.persistedImageName);
+      recordFormerPictures.push_back(pictures);
+      pictures.removeAll(imageName);
+      pictures.prepend(imageName);
+      picturesSoFar.insert(pin->identifier(), pictures.mid(0, 8));
     }
     s.persistedImageName = imageName;
     referenced.insert(imageName);
@@ -282,12 +303,12 @@ void PinGroupPersistence::persistPinGroups() {
       }
     }
     manifest.pins.push_back(r);
-    recordPins << pin->identifier();
   }
+  picturesOfPins_ = std::move(picturesSoFar);
 
   lastManifest_ = manifest;
   auto shared = shared_;
-  writer_->async([folder, manifest = std::move(manifest), referenced, recordPins,
+  writer_->async([folder, manifest = std::move(manifest), referenced, recordFormerPictures,
                   claimed = parkedRecordsPending_ ? QSet<QString>() : claimedIdentifiers_,
                   shared]() mutable {
     QSet<QString> failed;
@@ -311,14 +332,20 @@ void PinGroupPersistence::persistPinGroups() {
     QHash<QString, Shared::ManifestFiles> nowInManifest;
     for (size_t i = 0; i < manifest.pins.size(); ++i) {
       PinRecord& r = manifest.pins[i];
-      const QString pinIdentifier = recordPins.value(qsizetype(i));
       const bool editable = !r.editableSource.isEmpty() || !r.editableState.isEmpty();
       const bool whole = onDisk(r.image) && (!editable || (onDisk(r.editableSource) && onDisk(r.editableState)));
       // A pin whose new files did not reach the disk stays under the files it
       // has in the manifest on disk, while those are whole: they are its only copy.
-      const auto older = inManifest.constFind(pinIdentifier);
-      if (!whole && older != inManifest.constEnd() && older->image != r.image && onDisk(older->image) &&
-          (older->source.isEmpty() || (onDisk(older->source) && onDisk(older->state)))) {
+      auto older = inManifest.constEnd();
+      for (const QString& former : recordFormerPictures[i]) {
+        const auto candidate = inManifest.constFind(former);
+        if (!whole && candidate != inManifest.constEnd() && candidate->image != r.image && onDisk(candidate->image) &&
+            (candidate->source.isEmpty() || (onDisk(candidate->source) && onDisk(candidate->state)))) {
+          older = candidate;
+          break;
+        }
+      }
+      if (older != inManifest.constEnd()) {
         for (const QString& name : {r.image, r.editableSource, r.editableState}) referenced.remove(name);
         r.image = older->image;
         r.editableSource = older->source;
@@ -326,7 +353,7 @@ void PinGroupPersistence::persistPinGroups() {
         for (const QString& name : {r.image, r.editableSource, r.editableState}) {
           if (!name.isEmpty()) referenced.insert(name);
         }
-        nowInManifest.insert(pinIdentifier, *older);
+        nowInManifest.insert(older->image, *older);
         kept.push_back(r);
         continue;
       }
@@ -342,7 +369,7 @@ void PinGroupPersistence::persistPinGroups() {
         r.editableSource.clear();
         r.editableState.clear();
       }
-      nowInManifest.insert(pinIdentifier, {r.image, r.editableSource, r.editableState});
+      nowInManifest.insert(r.image, {r.image, r.editableSource, r.editableState});
       kept.push_back(r);
     }
     manifest.pins = std::move(kept);

@@ -154,6 +154,10 @@ class PinGroupPersistence {
     QString image, source;
   };
   QHash<QString, LoadedFiles> loadedFiles_;
+  // The pictures each open pin (by identifier) was handed to the writer as,
+  // newest first: a pin whose new files did not reach the disk stays in the
+  // manifest under the newest of them the manifest on disk names.
+  QHash<QString, QStringList> picturesOfPins_;
   // Set while a manifest stays in the folder that we must not write over
   // (another version's, or a damaged one that could not go aside).
   bool manifestHeld_ = false;

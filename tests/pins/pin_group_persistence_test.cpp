@@ -856,6 +856,38 @@ struct StandInEditor {
 
 // While a pin is edited in place it is shown at the document's size; the
 // manifest keeps its own frame, and quitting ends the edit before the last write.
+// A pin edited in place while the disk refuses its new files stays in the
+// manifest under its older files, which are kept, until the new ones are on
+// disk; then the manifest names the new ones and the older files go.
+TEST_F(PinGroupPersistenceTest, AnEditedPinStaysUnderItsOlderFilesUntilTheNewOnesAreOnDisk) {
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(80, 60), {200, 200, 80, 60});
+  ASSERT_NE(pin, nullptr);
+  const QString older = pin->identifier() + QStringLiteral(".1.png");
+  PinStore::shared().persistPinGroups();
+  ASSERT_TRUE(files().contains(older));
+  PinGroupPersistence::shared().refuseWritesForTesting(
+      [older](const QString& name) { return name != QStringLiteral("manifest.plist") && !name.startsWith(older.section(QLatin1Char('.'), 0, 0)); });
+  const QImage edited = gradientImage(90, 70);
+  ASSERT_TRUE(pin->applyEditedArtifact(
+      vex::capture::VexmoraCaptureArtifact::initWithImage(edited, 1, 0, QRectF(0, 0, edited.width(), edited.height()), 0)));
+  PinStore::shared().persistPinGroups();
+  const QString newer = pin->state().persistedImageName;
+  ASSERT_NE(newer, older);
+  EXPECT_FALSE(files().contains(newer));
+  EXPECT_TRUE(files().contains(older)) << "the older picture went before its replacement was on disk";
+  QVariantList records = manifest().value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_EQ(records[0].toMap().value(QStringLiteral("image")).toString(), older);
+
+  PinGroupPersistence::shared().refuseWritesForTesting({});
+  PinGroupPersistence::shared().retryFailedWrites();
+  EXPECT_TRUE(files().contains(newer));
+  EXPECT_FALSE(files().contains(older));
+  records = manifest().value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_EQ(records[0].toMap().value(QStringLiteral("image")).toString(), newer);
+}
+
 TEST_F(PinGroupPersistenceTest, APinEditedInPlaceIsWrittenAndRestoredAtItsOwnFrame) {
   StandInEditor editor;
   PinStore::shared().hooks().presentEditableArtifact = [&](PinWindow* pin, const auto&, const PinRect&) {
