@@ -199,8 +199,8 @@ QRectF paletteScreenFrame(const PalettePlacementInput& in) {
   const QRectF designed(x, y, w, h);
   const QRectF& sel = in.selectionFrame;
   if (sel.isEmpty() || !designed.intersects(sel)) return designed;
-  // Over the selection: the first place off it that lies whole in the visible
-  // frame, nearest the toolbar first (beside its other side, then beside the
+  // Over the selection: the first place off it and off the toolbar that lies
+  // whole in the visible frame, nearest the toolbar first (beside its other side, then beside the
   // selection at the toolbar's height), then above or below the selection.
   const auto inside = [&](const QRectF& r) {
     return r.x() >= visLeft - 0.5 && r.right() <= visRight + 0.5 && r.y() >= visBottom - 0.5 &&
@@ -217,7 +217,7 @@ QRectF paletteScreenFrame(const PalettePlacementInput& in) {
     for (const double cy : {sel.y() - h - kPaletteGap, sel.bottom() + kPaletteGap}) candidates.push_back({cx, cy});
   for (const QPointF& c : candidates) {
     const QRectF r(c.x(), c.y(), w, h);
-    if (inside(r) && !r.intersects(sel)) return r;
+    if (inside(r) && !r.intersects(sel) && !r.intersects(tb)) return r;
   }
   return designed;
 }

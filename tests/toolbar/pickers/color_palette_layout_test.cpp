@@ -207,6 +207,21 @@ TEST(ColorPalettePlacement, KeepsOffTheSelectionWhereThereIsRoom) {
   }
 }
 
+TEST(ColorPalettePlacement, NeverMovesOntoTheToolbarToKeepOffTheSelection) {
+  // A short monitor: the panel's designed place is pushed down over the
+  // toolbar's edge and the selection; beside the selection at that height it
+  // would cover the toolbar's buttons, so it keeps its designed place.
+  PalettePlacementInput in;
+  in.visibleFrame = QRectF(0, 0, 800, 180);
+  in.toolbarFrame = QRectF(100, 14, 600, 36);
+  in.selectionFrame = QRectF(100, 60, 300, 100);
+  in.activeButtonLeft = 150;
+  in.activeToolIndex = 2;
+  in.toolbarItemCount = 19;
+  in.panelSize = QSizeF(228, 150);
+  EXPECT_EQ(paletteScreenFrame(in), QRectF(150, 30, 228, 150));
+}
+
 TEST(ColorPalettePlacement, VariantStripHeightByCount) {
   struct Case { int64_t n; bool requested; double height; };
   const Case cases[] = {{12, true, 58}, {5, true, 34}, {9, true, 34}, {10, true, 58}, {28, true, 82},
