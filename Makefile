@@ -11,7 +11,7 @@ export CCACHE_NOHASHDIR := 1
 # compiles only when it overlooks the header's build time and definitions.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: run test setup build build-tests
+.PHONY: run test setup build build-tests sanitize-test
 
 run: setup build
 	scripts/register-url-scheme $(BUILD_DIR)/vexmora || echo "run: vexmora:// links are not registered"
@@ -37,3 +37,28 @@ build:
 build-tests:
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake -S . -B $(BUILD_DIR) -G Ninja; fi
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build
+# tree of its own (docs/development.md). SANITIZE_TESTS narrows it to the
+# tests a ctest regular expression names. Not part of `make test`.
+SANITIZE_BUILD_DIR ?= build-asan
+SANITIZE_TESTS ?= .
+# A sanitized program runs two to three times slower: the tests' deadlines
+# grow by as much (tests/support/slowness.h).
+SANITIZE_SLOWNESS ?= 3
+# QtWebEngine deletes objects of its own with another size than it allocated
+# them with when a text pin's page goes; the runtime cannot suppress that
+# report by frame, so the size check is off (every other check stays on).
+SANITIZE_ASAN_OPTIONS ?= new_delete_type_mismatch=0:detect_leaks=1:halt_on_error=1
+sanitize-test: setup
+	@if [ ! -f $(SANITIZE_BUILD_DIR)/build.ninja ]; then cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DVEXMORA_SANITIZE=ON; fi
+	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' $$(( 2 * $(JOBS) )) \
+	  > $(SANITIZE_BUILD_DIR)/test-cores.json
+	cd $(SANITIZE_BUILD_DIR) && \
+	  ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS) \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  VEX_TEST_SLOWNESS=$(SANITIZE_SLOWNESS) \
+	  ctest -R '$(SANITIZE_TESTS)' --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-cores.json --timeout 1800 \
+	  || { cd $(CURDIR) && scripts/test-failures $(SANITIZE_BUILD_DIR); exit 8; }

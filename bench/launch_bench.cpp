@@ -4,11 +4,14 @@
 // host: it is asked on a worker from the start) and until the first-launch
 // settings window is on the screen. Run it on a display of its own, with no
 // other program's windows:
-//   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--pins=N] [--program=PATH]
+//   scripts/with-display build/launch_bench [ROUNDS] [--busy] [--pins=N] [--history=N] [--program=PATH]
 // --busy runs one busy loop per core beside it, as a parallel build does.
 // --pins=N starts each round with N pins of a busy full-screen picture, each
 // with its editable source and state, in the new user's pin folder (as the
 // last quit left them).
+// --history=N starts each round with N history entries of that picture (the
+// picture and its meta file each), which the program reads through after
+// the start.
 // Once the window is shown and the program has gone idle (no processor time
 // spent for half a second), it also reports the processor time the launch
 // took (user and system) and the resident set size.
@@ -18,6 +21,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QDir>
 #include <QImage>
@@ -129,7 +133,7 @@ double processorMillisecondsOnceIdle(qint64 pid) {
 
 // `count` pins of a busy picture of the screen's size, each with its
 // editable source and state, written once into `folder`.
-bool writePinTemplate(const QString& folder, int count, int width, int height) {
+QByteArray busyPicturePng(int width, int height) {
   QImage picture(width, height, QImage::Format_RGB32);
   uint32_t seed = 12345;
   for (int y = 0; y < height; ++y) {
@@ -145,7 +149,12 @@ bool writePinTemplate(const QString& folder, int count, int width, int height) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!QDir().mkpath(folder) || !picture.save(&buffer, "PNG")) return false;
+  return picture.save(&buffer, "PNG") ? png : QByteArray();
+}
+
+bool writePinTemplate(const QString& folder, int count, int width, int height) {
+  const QByteArray png = busyPicturePng(width, height);
+  if (!QDir().mkpath(folder) || png.isEmpty()) return false;
   const auto write = [&folder](const QString& name, const QByteArray& bytes) {
     QFile file(folder + QLatin1Char('/') + name);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -178,11 +187,37 @@ bool writePinTemplate(const QString& folder, int count, int width, int height) {
   return manifest && write(QStringLiteral("manifest.plist"), *manifest);
 }
 
+// `count` history entries of a busy picture of the screen's size, dated the
+// last few seconds, with the folder's marker of the current layout.
+bool writeHistoryTemplate(const QString& folder, int count, int width, int height) {
+  const QByteArray png = busyPicturePng(width, height);
+  if (!QDir().mkpath(folder) || png.isEmpty()) return false;
+  const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+    QFile file(folder + QLatin1Char('/') + name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  if (!write(QStringLiteral(".editable-schema-2"), "1\n")) return false;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (int i = 0; i < count; ++i) {
+    const QString id = QStringLiteral("%1").arg(i + 1, 32, 16, QLatin1Char('0'));
+    const qint64 created = now - 1000 * (count - i);
+    const QString stem = QStringLiteral("%1_%2").arg(created).arg(id);
+    const QString meta = QStringLiteral("schema=1\nid=%1\ncreated=%2\nsource=1\nmode=0\npixelWidth=%3\npixelHeight=%4\n"
+                                        "x=0\ny=0\nw=%3\nh=%4\ncoordinateSpace=1\nflags=0\ntype=图片\n")
+                             .arg(id)
+                             .arg(created)
+                             .arg(width)
+                             .arg(height);
+    if (!write(stem + QStringLiteral(".png"), png) || !write(stem + QStringLiteral(".meta"), meta.toUtf8())) return false;
+  }
+  return true;
+}
+
 // The template's files in a round's pin folder: the pictures linked (the
 // program never writes over a picture), the manifest copied.
 bool placePins(const QString& from, const QString& to) {
   if (!QDir().mkpath(to)) return false;
-  for (const QString& name : QDir(from).entryList(QDir::Files)) {
+  for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
     const QString source = from + QLatin1Char('/') + name, target = to + QLatin1Char('/') + name;
     const bool ok = name == QLatin1String("manifest.plist")
                         ? QFile::copy(source, target)
@@ -203,6 +238,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int rounds = 5;
   int pins = 0;
+  int history = 0;
   bool busy = false;
   QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/vexmora");
   for (int i = 1; i < argc; ++i) {
@@ -211,12 +247,14 @@ int main(int argc, char** argv) {
       busy = true;
     } else if (arg.startsWith(QLatin1String("--pins="))) {
       pins = arg.mid(7).toInt();
+    } else if (arg.startsWith(QLatin1String("--history="))) {
+      history = arg.mid(10).toInt();
     } else if (arg.startsWith(QLatin1String("--program="))) {
       program = QDir(arg.mid(10)).absolutePath();
     } else if (arg.toInt() > 0) {
       rounds = arg.toInt();
     } else {
-      std::fprintf(stderr, "usage: launch_bench [ROUNDS] [--busy] [--pins=N] [--program=PATH]\n");
+      std::fprintf(stderr, "usage: launch_bench [ROUNDS] [--busy] [--pins=N] [--history=N] [--program=PATH]\n");
       return 2;
     }
   }
@@ -225,6 +263,11 @@ int main(int argc, char** argv) {
   QTemporaryDir pinTemplate;
   if (pins > 0 && !writePinTemplate(pinTemplate.path(), pins, screen.width(), screen.height())) {
     std::fprintf(stderr, "launch_bench: the pins could not be written\n");
+    return 1;
+  }
+  QTemporaryDir historyTemplate;
+  if (history > 0 && !writeHistoryTemplate(historyTemplate.path(), history, screen.width(), screen.height())) {
+    std::fprintf(stderr, "launch_bench: the history could not be written\n");
     return 1;
   }
   std::unique_ptr<vex::bench::EveryCoreBusy> spinning;
@@ -238,6 +281,11 @@ int main(int argc, char** argv) {
     const QProcessEnvironment env = vex::bench::newUserEnvironment(home.path());
     if (pins > 0 && !placePins(pinTemplate.path(), env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups"))) {
       std::fprintf(stderr, "launch_bench: the pins could not be placed\n");
+      return 1;
+    }
+    if (history > 0 &&
+        !placePins(historyTemplate.path(), env.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/History"))) {
+      std::fprintf(stderr, "launch_bench: the history could not be placed\n");
       return 1;
     }
     QProcess resident;
@@ -273,9 +321,9 @@ int main(int argc, char** argv) {
     settings.push_back(shown);
   }
   getloadavg(load, 3);
-  std::printf("launch (first launch, new user, %d pins) until the tray and hot keys / the first-launch settings window (%d rounds, %s, load average %.1f-%.1f): "
+  std::printf("launch (first launch, new user, %d pins, %d history entries) until the tray and hot keys / the first-launch settings window (%d rounds, %s, load average %.1f-%.1f): "
               "median %.0f / %.0f ms, max %.0f / %.0f ms (goal %s)\n",
-              pins, rounds, busy ? "every core busy" : "no busy loops", loadBefore, load[0], percentile(hotKeys, 0.5),
+              pins, history, rounds, busy ? "every core busy" : "no busy loops", loadBefore, load[0], percentile(hotKeys, 0.5),
               percentile(settings, 0.5), *std::max_element(hotKeys.begin(), hotKeys.end()),
               *std::max_element(settings.begin(), settings.end()), busy ? "3 s / 5 s" : "1 s / 3 s");
   std::printf("processor time of the launch once idle: median %.0f ms, max %.0f ms; resident set: median %.0f MB\n",

@@ -4,7 +4,8 @@
 //   2. 100 pins restored after a restart (hidden, pixels not loaded), and 20
 //      full-screen pins with their editable sources: until the restore
 //      returns (the start goes on from there) and until the checks it leaves
-//      for after the start have come back;
+//      for after the start have come back; then their group shown and the
+//      quit after it, until it has written what it writes;
 //   3. one zoom animation frame of a 1920x1080 pin (the animation's step and
 //      its paint), and for comparison a frame applied by resizing the window.
 // Prints medians in milliseconds; never fails on time.
@@ -120,6 +121,30 @@ int main(int argc, char** argv) {
     }
     std::printf("%s restored: median %.1f ms, with the checks after the start %.1f ms (goal < 1000 ms)\n", what,
                 median(restored), median(checked));
+    // The group shown after a restart, then the quit: until it has written
+    // what it writes, and the pin files it wrote (their names change when
+    // a file is written again).
+    std::vector<double> quits;
+    int rewritten = 0;
+    const QString directory = PinGroupPersistence::shared().pinGroupDirectory();
+    for (int run = 0; run < 3; ++run) {
+      PinStore::shared().pinGroupsShutDown = false;
+      PinGroupPersistence::shared().restorePersistedPinGroups();
+      while (PinGroupPersistence::shared().restoreChecksRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      const QStringList before = QDir(directory).entryList({QStringLiteral("*.png"), QStringLiteral("*.edit")}, QDir::Files);
+      PinStore::shared().toggleCurrentPinGroupVisibility();
+      settle();
+      QElapsedTimer t;
+      t.start();
+      PinGroupPersistence::shared().shutdownPinGroups();
+      quits.push_back(double(t.nsecsElapsed()) / 1e6);
+      const QStringList after = QDir(directory).entryList({QStringLiteral("*.png"), QStringLiteral("*.edit")}, QDir::Files);
+      for (const QString& name : after) rewritten += before.contains(name) ? 0 : 1;
+      closeAll();
+    }
+    std::printf("%s shown after a restart, then the quit: median %.1f ms, %d pin files written in %zu runs (goal < 2000 ms)\n",
+                what, median(quits), rewritten, quits.size());
     // The next case starts from an empty folder.
     for (const QString& name : QDir(PinGroupPersistence::shared().pinGroupDirectory()).entryList(QDir::Files))
       QFile::remove(PinGroupPersistence::shared().pinGroupDirectory() + QLatin1Char('/') + name);

@@ -3,6 +3,8 @@
 // reaches its size limit.
 //
 //   stitcher_bench [--kernel=reference|scalar|sse2|avx2] [--size=1080|2160] [--prefault]
+//   stitcher_bench --list: a list box of varied entries beside one whose
+//   entries differ only in their line numbers, one 1920x1080 frame each step
 //
 // Frames are made row by row in one buffer (the body moves up, new rows are
 // drawn below), so the figures hold the stitcher's memory, not a set of frames.
@@ -200,6 +202,52 @@ Result run(const Window& w) {
   return result;
 }
 
+// A list box of 16-row entries: text of 8-column glyph cells whose ink
+// follows the characters, "Line <n> item <code> of the long list". Varied
+// entries carry a random code; look-alike ones only their line number.
+void listRow(uint8_t* out, int32_t width, int32_t y, bool lookAlike) {
+  const int32_t entry = y / 16, inEntry = y % 16 - 4;
+  std::string text = "Line " + std::to_string(101 + entry) + " item ";
+  if (!lookAlike) text += std::to_string(10000000 + mix(6, uint32_t(entry), 0) % 90000000) + " ";
+  text += "of the long list";
+  for (int32_t x = 0; x < width; ++x) {
+    const int32_t cell = (x - 8) / 8, cx = (x - 8) % 8;
+    bool ink = false;
+    if (x >= 8 && cell < int32_t(text.size()) && inEntry >= 0 && inEntry < 8 && cx < 6 && text[size_t(cell)] != ' ')
+      ink = mix(uint32_t(text[size_t(cell)]), uint32_t(cx), uint32_t(inEntry)) % 3 == 0;
+    put(out + x * 4, ink ? 40 : 252, ink ? 40 : 252, ink ? 44 : 252);
+  }
+}
+
+// The automatic capture over a list: steps of 15 entries, the stitcher told
+// the scroll as the capture tells it, until the image holds 30,000 rows.
+Result runList(int32_t width, int32_t rows, bool lookAlike) {
+  const size_t rb = size_t(width) * 4;
+  constexpr int32_t kStep = 15 * 16;
+  Result result;
+  std::vector<uint8_t> frame(rb * size_t(rows));
+  for (int32_t y = 0; y < rows; ++y) listRow(frame.data() + size_t(y) * rb, width, y, lookAlike);
+  setStitchReallocForTesting(nullptr);
+  LongImageStitcher stitcher;
+  stitcherInit(stitcher, width, true);
+  StitchShiftBounds expected;
+  for (int32_t offset = 0;;) {
+    const double cpuStart = threadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    result.last = stitcherAppendOverlapping(stitcher, frame.data(), rows, int64_t(rb), expected);
+    result.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    result.cpuMs.push_back(threadCpuMs() - cpuStart);
+    ++result.frames;
+    if (result.last != StitchStatus::Appended || stitcherRowCount(stitcher) + kStep > 30000) break;
+    offset += kStep;
+    std::memmove(frame.data(), frame.data() + size_t(kStep) * rb, size_t(rows - kStep) * rb);
+    for (int32_t y = rows - kStep; y < rows; ++y) listRow(frame.data() + size_t(y) * rb, width, offset + y, lookAlike);
+    expected = {kStep - 17, kStep + 17};
+  }
+  result.rows = stitcherRowCount(stitcher);
+  return result;
+}
+
 const char* kernelName(stitch::ShiftKernel k) {
   switch (k) {
     case stitch::ShiftKernel::Reference: return "reference";
@@ -214,6 +262,7 @@ const char* kernelName(stitch::ShiftKernel k) {
 
 int main(int argc, char** argv) {
   std::vector<int> sizes = {1080, 2160};
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--kernel=", 0) == 0) {
@@ -231,7 +280,18 @@ int main(int argc, char** argv) {
       prefault = true;
     } else if (arg.rfind("--size=", 0) == 0) {
       sizes = {std::stoi(arg.substr(7))};
+    } else if (arg == "--list") {
+      list = true;
     }
+  }
+  if (list) {
+    // Each frame's stitching; a frame that is not joined ends the run (its status shows).
+    for (const bool lookAlike : {false, true}) {
+      const Result r = runList(1920, 1080, lookAlike);
+      std::printf("%s list 1920x1080: %d frames, last status %d, %d rows; median %.2f ms/frame wall, %.2f CPU\n",
+                  lookAlike ? "look-alike" : "varied", r.frames, int(r.last), r.rows, median(r.ms), median(r.cpuMs));
+    }
+    return 0;
   }
   std::printf("kernel: %s%s\n", kernelName(stitch::activeShiftKernel()),
               prefault ? ", image memory prefaulted outside the timings" : "");

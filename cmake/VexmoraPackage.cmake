@@ -1,5 +1,5 @@
 # `cmake --build build --target package`: vexmora_<version>_<arch>.deb from the
-# install rules. It has no update service built in (apt updates it); the
+# install rules, and build/vexmora.deb linked to it. It has no update service built in (apt updates it); the
 # shared libraries' packages come from dpkg-shlibdeps, the data the program
 # reads at run time is listed here.
 set(CPACK_GENERATOR DEB)
@@ -78,6 +78,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/cpack-reproducible.cmake
      CONTENT "set(ENV{SOURCE_DATE_EPOCH} \"${VEX_PACKAGE_EPOCH}\")\n")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack-reproducible.cmake)
+# The same package whatever the umask it is made under, and build/vexmora.deb
+# naming it.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/VexmoraPackageFinish.cmake)
 # Only the program's own install rules go into the package.
 set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 include(CPack)

@@ -365,7 +365,11 @@ function(vex_test name)
   elseif(A_ENV STREQUAL "plain")
     set(_env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${_env};VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS "${A_ENV};${A_LABELS}")
+  # A program whose cases could not all run on this machine (a tmpfs without
+  # the rights to mount it) exits 77: CTest reports the entry skipped
+  # (tests/support/cannot_run_here.h).
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${_env};VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS "${A_ENV};${A_LABELS}"
+    SKIP_RETURN_CODE 77)
 endfunction()
 
 # _vex_test_filter(<out> suites...): a --gtest_filter value that selects every
@@ -420,7 +424,8 @@ function(vex_test_more_cases name test)
   if(NOT A_TIMEOUT)
     get_test_property(${test} TIMEOUT A_TIMEOUT)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${_labels}" ENVIRONMENT "${_environment}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${_labels}" ENVIRONMENT "${_environment}"
+    SKIP_RETURN_CODE 77)
 endfunction()
 
 # The build settings of a shared test that decide, with the libraries it
@@ -911,6 +916,7 @@ function(vex_link_test_programs)
       add_library(vex_test_main OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests/support/test_main.cpp)
       target_compile_options(vex_test_main PRIVATE ${VEX_TEST_COMPILE_OPTIONS})
       target_link_libraries(vex_test_main PRIVATE GTest::gtest GTest::gmock)
+      target_include_directories(vex_test_main PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tests)
       set_target_properties(vex_test_main PROPERTIES AUTOMOC OFF)
     endif()
     target_link_libraries(${_program} PRIVATE ${_shared} ${_libraries} vex_test_main)

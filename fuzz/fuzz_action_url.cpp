@@ -8,6 +8,7 @@
 
 #include "automation/action_url_parser.h"
 #include "automation/input_path_forwarding.h"
+#include "automation/utf8_text.h"
 #include "fuzz_invariants.h"
 
 using namespace vex::automation;

@@ -10,8 +10,11 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStringList>
 #include <QSpacerItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vex::app {
@@ -85,6 +88,24 @@ int alertWidthForTitle(QMessageBox& alert) {
 
 void keepAlertsWideEnoughForTheirTitles(QApplication& application) {
   application.installEventFilter(new AlertTitleWidth(&application));
+}
+
+int alertDetailRoom(const QScreen* screen) {
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+  // The message box's own bound, less its icon and margins.
+  const int boxWidth = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+  return std::max(boxWidth - 200, 120);
+}
+
+QString pathPartsElidedInTheMiddle(const QString& lines, const QFontMetricsF& metrics, double width) {
+  QStringList shown = lines.split(QLatin1Char('\n'));
+  for (QString& line : shown) {
+    QStringList parts = line.split(QLatin1Char('/'));
+    for (QString& part : parts)
+      if (metrics.horizontalAdvance(part) > width) part = metrics.elidedText(part, Qt::ElideMiddle, width);
+    line = parts.join(QLatin1Char('/'));
+  }
+  return shown.join(QLatin1Char('\n'));
 }
 
 }  // namespace vex::app

@@ -1,6 +1,7 @@
 #include "automation/action_consent.h"
 
 #include "automation/request_path_check.h"
+#include "automation/utf8_text.h"
 
 namespace vex::automation {
 
@@ -34,39 +35,6 @@ bool isInvisibleControl(char32_t c) {
   for (const Range& r : kRanges)
     if (c >= r.first && c <= r.last) return true;
   return false;
-}
-
-// The code point of the UTF-8 sequence at `text[i]` and its length; length
-// 0 where the bytes there are not UTF-8 (stray, overlong, surrogate, cut).
-size_t decodeUtf8At(std::string_view text, size_t i, char32_t* code) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  size_t length;
-  char32_t c;
-  if (lead < 0x80) {
-    *code = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  if ((length == 3 && c < 0x800) || (length == 4 && c < 0x10000) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return 0;
-  *code = c;
-  return length;
 }
 
 void appendHex(std::string& out, const char* prefix, uint32_t value, int digits) {

@@ -21,7 +21,5 @@ std::optional<std::string> percentDecodeUrlComponent(std::string_view text, bool
 // Outcomes of kind Action or Help carry source 1 (URL scheme).
 ActionOutcome parseActionURL(std::string_view url);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text);
 
 }  // namespace vex::automation

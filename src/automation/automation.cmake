@@ -4,6 +4,7 @@
 vex_library(vex_automation
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/action_request.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/utf8_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_validation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_arguments_parser.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_url_parser.cpp

@@ -20,6 +20,9 @@ namespace vex::automation {
 
 namespace {
 
+// The reason the running action gave for its failure (main thread only).
+std::string gActionRefusal;
+
 int gExternalRequestDepth = 0;
 
 ConsentState& consentState() {
@@ -133,8 +136,14 @@ int executeAction(const ActionRequest& request, const AutomationHost& host, std:
     }
   }
   if (!host.perform) return static_cast<int>(AutomationResult::Unsupported);
-  return host.perform(prepared.request, request);
+  gActionRefusal.clear();
+  const int result = host.perform(prepared.request, request);
+  if (refusal && !gActionRefusal.empty()) *refusal = gActionRefusal;
+  gActionRefusal.clear();
+  return result;
 }
+
+void noteActionRefusal(const std::string& reason) { gActionRefusal = reason; }
 
 void forgetConsentGrants() { consentState().clear(); }
 

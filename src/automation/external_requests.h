@@ -66,6 +66,10 @@ int handleActionOutcome(const ActionOutcome& outcome, const AutomationHost& host
 // question, with its reason in *refusal.
 int executeAction(const ActionRequest& request, const AutomationHost& host, std::string* refusal = nullptr);
 
+// Called by an action while it runs (main thread): the reason it failed,
+// said in place of its result's own message (a Chinese UI text).
+void noteActionRefusal(const std::string& reason);
+
 // The kinds allowed in this run are forgotten (tests start afresh).
 void forgetConsentGrants();
 

@@ -49,6 +49,9 @@ void VexmoraDesktopPanel::resizeEvent(QResizeEvent* event) {
 }
 
 bool VexmoraDesktopPanel::event(QEvent* event) {
+  // A deferred delete destroys the panel inside QWidget::event: nothing of
+  // it may be read afterwards.
+  if (event->type() == QEvent::DeferredDelete) return QWidget::event(event);
   const bool handled = QWidget::event(event);
   // The server's exposure reaches the native window, not the widget.
   if (event->type() == QEvent::Show && windowHandle() && !exposureWatched_) {

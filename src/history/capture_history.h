@@ -27,6 +27,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace vex::platform {
@@ -138,6 +140,9 @@ class VexmoraCaptureHistory {
   std::optional<Entry> entryIfValidImageURL(const QUrl& url) const;
   std::optional<Entry> entryForIdentifier(const QString& identifier) const;
   ArtifactPointer loadArtifactWithIdentifier(const QString& identifier) const;
+  // The same; for an entry that is listed and does not load, `whyNot` says
+  // why (a text to show, not yet localized). Left empty for no entry.
+  ArtifactPointer loadArtifactWithIdentifier(const QString& identifier, QString* whyNot) const;
   std::optional<Content> loadPinContentWithIdentifier(const QString& identifier) const;
 
   // Deletion and maintenance.
@@ -148,13 +153,19 @@ class VexmoraCaptureHistory {
   void cleanupHistory();
   QList<Entry> validEntriesAfterCleaningInvalidHistoryFiles();
   // Mends the sets whose picture or meta file is damaged or gone, listed
-  // entries included (their pictures are judged by their last bytes): a new
-  // meta file from a picture that reads, a new picture from the editable
-  // source, or the files set aside where neither reads (history queue;
-  // queued once as the store starts).
+  // entries included (their pictures are judged by their first and last
+  // bytes): a new meta file from a picture that reads, a new picture from the
+  // editable source, or the files set aside where neither reads (history
+  // queue; queued once as the store starts). Then reads every listed picture
+  // through on a background thread and mends, on the history queue, each
+  // that is damaged inside its data. A set whose mend cannot be written (a
+  // full disk) stays as it is.
   void rebuildDamagedEntries();
   // Waits until the history queue has finished everything queued so far.
   void waitUntilIdle();
+  // Waits until the pictures have been read through after the start and
+  // every mend that found has been made (tests).
+  void waitUntilPicturesReadThrough();
   // At quit: gives the queue a short while to finish, then parks what is
   // still unwritten (queued, being encoded, or kept for a refusing folder) in
   // the quit spool as it is and ends the history queue's thread, so a quit
@@ -239,7 +250,10 @@ class VexmoraCaptureHistory {
   void writeParkedSearchText(const QString& identifier);
   QString takePendingSearchText(const QString& identifier);
   QList<Entry> listEntries(uint64_t limit, const QString& onlyIdentifier) const;
-  ArtifactPointer loadArtifactForEntry(const Entry& entry) const;
+  ArtifactPointer loadArtifactForEntry(const Entry& entry, QString* whyNot = nullptr) const;
+  void startReadThrough(const QString& path, std::vector<std::string> stems);
+  void stopReadThrough();
+  void mendUnreadablePicture(const QString& path, const std::string& stem);
 
   std::unique_ptr<vex::platform::SerialQueue> workerQueue_;
   mutable std::mutex lock_;
@@ -270,6 +284,10 @@ class VexmoraCaptureHistory {
   // that a deletion on the main thread has half removed. Never with lock_.
   std::mutex setFilesLock_;
   bool shutdownComplete_ = false;
+  // The read-through of the pictures after the start; stopped at shutdown.
+  std::mutex readThroughLock_;
+  std::thread readThrough_;
+  std::atomic<bool> readThroughStopped_{false};
   std::atomic<uint64_t> changeStamp_{1};
   void noteChanged() { changeStamp_.fetch_add(1, std::memory_order_acq_rel); }
 };

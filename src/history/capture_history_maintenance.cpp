@@ -5,10 +5,13 @@
 #include "history/history_entry_format.h"
 #include "history/history_entry_repair.h"
 #include "history/history_folder_io.h"
+#include "platform/base/png_wholeness.h"
 #include "platform/base/serial_queue.h"
 #include "platform/base/system_log.h"
+#include "platform/base/thread_priority.h"
 #include "platform/data/image_decoding.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -20,6 +23,9 @@
 namespace vex::history {
 
 namespace {
+
+std::mutex gRepairWriteFaultLock;
+std::function<bool(const std::string&)> gRepairWriteFault;
 
 void logCleanupFailure(const char* format, const QString& detail) {
   vex::platform::logLine(QString::fromUtf8(format).arg(detail).toStdString());
@@ -97,6 +103,18 @@ QImage decodePicture(const HistoryFolder& folder, const std::string& name) {
   return platform::readImageWithinBudget(reader, kHistoryImageBudgetBytes);
 }
 
+// One file a mend writes, in place at once or not at all.
+bool writeRepairFile(const HistoryFolder& folder, const std::string& name, const QByteArray& bytes, QString* error) {
+  {
+    std::lock_guard<std::mutex> guard(gRepairWriteFaultLock);
+    if (gRepairWriteFault && gRepairWriteFault(name)) {
+      *error = QStringLiteral("%1: %2").arg(folder.pathOf(name), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+      return false;
+    }
+  }
+  return folder.writeAtomically(name, name + ".tmp", bytes, error);
+}
+
 // A listed entry's picture that may be cut short or emptied, judged by its
 // first and last bytes alone (a full decode of every picture would cost too much).
 bool listedPictureMayBeDamaged(const HistoryFolder& folder, const std::string& name) {
@@ -106,14 +124,20 @@ bool listedPictureMayBeDamaged(const HistoryFolder& folder, const std::string& n
 
 // Moves every file of the set aside under a name no clean-up or clearing
 // ever takes, so that what is left of a damaged entry is never deleted.
-void setAside(const HistoryFolder& folder, const std::string& stem) {
+// False when a file could not be moved: the set then stays as it is.
+bool setAside(const HistoryFolder& folder, const std::string& stem) {
+  bool all = true;
   for (const char* extension : {".png", ".meta", ".content", ".source.png", ".edit", ".search"}) {
     const std::string name = stem + extension;
     if (!folder.exists(name)) continue;
     QString error;
-    if (!folder.rename(name, name + kSetAsideSuffix, &error)) logCleanupFailure("保留损坏的截图历史失败: %1", error);
+    if (!folder.rename(name, name + kSetAsideSuffix, &error)) {
+      logCleanupFailure("保留损坏的截图历史失败: %1", error);
+      all = false;
+    }
   }
   logCleanupFailure("截图历史已损坏且无法重建，文件已保留: %1", QString::fromStdString(stem));
+  return all;
 }
 
 // The sets the folder holds, by the stem of any of their files but the
@@ -135,74 +159,99 @@ bool metaLists(const HistoryFolder& folder, const std::string& metaName, const H
   return meta && parseHistoryMeta(std::string_view(meta->constData(), size_t(meta->size())), stem).has_value();
 }
 
-// Mends the sets whose picture or meta file is damaged or gone: a set whose
+// What became of one set the repair looked at.
+enum class SetMend { Untouched, Changed, Failed };
+
+// Mends one set whose picture or meta file is damaged or gone: a set whose
 // picture still reads gets a new meta file; one whose picture is gone or does
 // not read is made again from its editable source (with its edit drawn over
 // it); one with neither picture nor source left that reads is set aside; one
 // with neither picture nor source at all is left to the clean-up (what an
-// interrupted write leaves). Listed entries are looked at only when
-// `checkListed` (once as the store starts). Answers how many sets were changed.
-int repairDamagedSets(const HistoryFolder& folder, const HistoryFolder::Listing& items,
-                      const std::set<std::string>& validStems, bool checkListed, std::mutex& setFilesLock) {
-  int changed = 0;
-  for (const std::string& stemText : setStemsIn(items)) {
-    const auto stem = parseHistoryStem(stemText);
-    const std::string pictureName = stemText + ".png";
-    const std::string sourceName = stemText + ".source.png";
-    HistorySetCondition condition;
-    condition.entryListed = validStems.count(stemText) > 0;
-    if (condition.entryListed && (!checkListed || !listedPictureMayBeDamaged(folder, pictureName))) continue;
-    // A deletion on another thread takes the set's files under this lock: a
-    // set found half deleted is never made again or set aside.
-    std::lock_guard<std::mutex> removal(setFilesLock);
-    condition.pictureExists = folder.isRegularFile(pictureName);
-    condition.sourceExists = folder.isRegularFile(sourceName);
-    if (!condition.pictureExists && !condition.sourceExists) continue;  // an interrupted write, or deleted
-    QImage picture;
-    if (condition.pictureExists) {
+// interrupted write leaves). `readThrough`: the picture counts as read only
+// when every byte of it checks (a picture damaged inside its pixel data may
+// decode into wrong pixels, or not at all). Failed: a write the mend needed
+// did not happen (a full disk); nothing of the set was removed.
+SetMend repairSet(const HistoryFolder& folder, const std::string& stemText, bool entryListed, bool readThrough,
+                  std::mutex& setFilesLock) {
+  const auto stem = parseHistoryStem(stemText);
+  if (!stem) return SetMend::Untouched;
+  const std::string pictureName = stemText + ".png";
+  const std::string sourceName = stemText + ".source.png";
+  HistorySetCondition condition;
+  condition.entryListed = entryListed;
+  // A deletion on another thread takes the set's files under this lock: a
+  // set found half deleted is never made again or set aside.
+  std::lock_guard<std::mutex> removal(setFilesLock);
+  condition.pictureExists = folder.isRegularFile(pictureName);
+  condition.sourceExists = folder.isRegularFile(sourceName);
+  if (!condition.pictureExists && !condition.sourceExists) return SetMend::Untouched;  // interrupted, or deleted
+  QImage picture;
+  if (condition.pictureExists) {
+    if (!readThrough || platform::pngFileReadsWhole(QFile::encodeName(folder.pathOf(pictureName)).toStdString())) {
       picture = decodePicture(folder, pictureName);
-      condition.pictureReads = !picture.isNull();
     }
-    QImage source;
-    if (!condition.pictureReads && condition.sourceExists) {
-      source = decodePicture(folder, sourceName);
-      condition.sourceReads = !source.isNull();
-    }
-    const HistorySetRepair repair = decideHistorySetRepair(condition);
-    if (repair == HistorySetRepair::Keep || repair == HistorySetRepair::LeaveToCleanup) continue;
-    if (repair == HistorySetRepair::SetAside) {
-      setAside(folder, stemText);
-      ++changed;
-      continue;
-    }
-    QString error;
-    const std::string metaName = stemText + ".meta";
-    if (repair == HistorySetRepair::RebuildPicture) {
-      picture = renderHistoryPictureFromSource(source, folder.readBounded(stemText + ".edit", kHistoryEditLimit));
-      source = QImage();
-      const auto png = encodePngForHistory(picture, nullptr);
-      if (!png || !folder.writeAtomically(pictureName, pictureName + ".tmp", *png, &error)) {
-        logCleanupFailure("重建截图历史图片失败: %1", error.isEmpty() ? QString::fromStdString(pictureName) : error);
-        continue;
-      }
-      logCleanupFailure(condition.pictureExists ? "截图历史图片已损坏，已按原图重建: %1" : "截图历史图片已丢失，已按原图重建: %1",
-                        QString::fromStdString(pictureName));
-      ++changed;
-      // A meta file that reads lists the entry again as it is.
-      if (condition.entryListed || metaLists(folder, metaName, *stem)) continue;
-    }
-    const auto damaged = folder.readBounded(metaName, kHistoryMetaLimit);
-    const std::string text =
-        rebuildHistoryMeta(damaged ? std::string_view(damaged->constData(), size_t(damaged->size())) : std::string_view(),
-                           *stem, picture.width(), picture.height());
-    if (!folder.writeAtomically(metaName, metaName + ".tmp", QByteArray::fromStdString(text), &error)) {
-      logCleanupFailure("重建截图历史元数据失败: %1", error);
-      continue;
-    }
-    logCleanupFailure("截图历史元数据已损坏，已按图片重建: %1", QString::fromUtf8(metaName.c_str()));
-    if (repair == HistorySetRepair::RebuildMeta) ++changed;
+    condition.pictureReads = !picture.isNull();
   }
-  return changed;
+  QImage source;
+  if (!condition.pictureReads && condition.sourceExists) {
+    source = decodePicture(folder, sourceName);
+    condition.sourceReads = !source.isNull();
+  }
+  const HistorySetRepair repair = decideHistorySetRepair(condition);
+  if (repair == HistorySetRepair::Keep || repair == HistorySetRepair::LeaveToCleanup) return SetMend::Untouched;
+  if (repair == HistorySetRepair::SetAside) {
+    return setAside(folder, stemText) ? SetMend::Changed : SetMend::Failed;
+  }
+  QString error;
+  const std::string metaName = stemText + ".meta";
+  if (repair == HistorySetRepair::RebuildPicture) {
+    picture = renderHistoryPictureFromSource(source, folder.readBounded(stemText + ".edit", kHistoryEditLimit));
+    source = QImage();
+    const auto png = encodePngForHistory(picture, nullptr);
+    if (!png || !writeRepairFile(folder, pictureName, *png, &error)) {
+      logCleanupFailure("重建截图历史图片失败: %1", error.isEmpty() ? QString::fromStdString(pictureName) : error);
+      return SetMend::Failed;
+    }
+    logCleanupFailure(condition.pictureExists ? "截图历史图片已损坏，已按原图重建: %1" : "截图历史图片已丢失，已按原图重建: %1",
+                      QString::fromStdString(pictureName));
+    // A meta file that reads lists the entry again as it is.
+    if (condition.entryListed || metaLists(folder, metaName, *stem)) return SetMend::Changed;
+  }
+  const auto damaged = folder.readBounded(metaName, kHistoryMetaLimit);
+  const std::string text =
+      rebuildHistoryMeta(damaged ? std::string_view(damaged->constData(), size_t(damaged->size())) : std::string_view(),
+                         *stem, picture.width(), picture.height());
+  if (!writeRepairFile(folder, metaName, QByteArray::fromStdString(text), &error)) {
+    logCleanupFailure("重建截图历史元数据失败: %1", error);
+    return SetMend::Failed;
+  }
+  logCleanupFailure("截图历史元数据已损坏，已按图片重建: %1", QString::fromUtf8(metaName.c_str()));
+  return SetMend::Changed;
+}
+
+struct RepairOutcome {
+  int changed = 0;
+  // Sets a mend was needed for and could not be written: kept as they are
+  // until a start (or clean-up) that can mend them.
+  std::set<std::string> unmended;
+};
+
+// Mends every set of the folder whose picture or meta file is damaged or
+// gone. Listed entries are looked at only when `checkListed` (once as the
+// store starts), by their pictures' first and last bytes.
+RepairOutcome repairDamagedSets(const HistoryFolder& folder, const HistoryFolder::Listing& items,
+                                const std::set<std::string>& validStems, bool checkListed, std::mutex& setFilesLock) {
+  RepairOutcome outcome;
+  for (const std::string& stemText : setStemsIn(items)) {
+    const bool listed = validStems.count(stemText) > 0;
+    if (listed && (!checkListed || !listedPictureMayBeDamaged(folder, stemText + ".png"))) continue;
+    switch (repairSet(folder, stemText, listed, false, setFilesLock)) {
+      case SetMend::Changed: ++outcome.changed; break;
+      case SetMend::Failed: outcome.unmended.insert(stemText); break;
+      case SetMend::Untouched: break;
+    }
+  }
+  return outcome;
 }
 
 std::set<std::string> stemsOf(const QList<VexmoraCaptureHistoryEntry>& entries) {
@@ -215,6 +264,11 @@ std::set<std::string> stemsOf(const QList<VexmoraCaptureHistoryEntry>& entries) 
 
 }  // namespace
 
+void failHistoryRepairWritesForTesting(std::function<bool(const std::string& name)> fails) {
+  std::lock_guard<std::mutex> guard(gRepairWriteFaultLock);
+  gRepairWriteFault = std::move(fails);
+}
+
 void VexmoraCaptureHistory::rebuildDamagedEntries() {
   const QString path = historyDirectoryPath();
   if (path.isEmpty()) return;
@@ -222,9 +276,70 @@ void VexmoraCaptureHistory::rebuildDamagedEntries() {
   if (!folder) return;
   auto items = folder->list(false);
   if (!items || items->items.empty()) return;
-  if (repairDamagedSets(*folder, *items, stemsOf(enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max())),
-                        true, setFilesLock_) > 0)
+  QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
+  if (repairDamagedSets(*folder, *items, stemsOf(entries), true, setFilesLock_).changed > 0) {
     noteChanged();
+    entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
+  }
+  std::vector<std::string> stems;
+  stems.reserve(size_t(entries.size()));
+  for (const Entry& entry : entries)
+    stems.push_back(makeHistoryStem(entry.createdUnixMilliseconds, entry.identifier.toStdString()));
+  startReadThrough(path, std::move(stems));
+}
+
+void VexmoraCaptureHistory::startReadThrough(const QString& path, std::vector<std::string> stems) {
+  if (stems.empty()) return;
+  std::lock_guard<std::mutex> guard(readThroughLock_);
+  if (readThroughStopped_.load() || readThrough_.joinable()) return;
+  // Every picture read through, newest first, on a thread of its own that
+  // gives way to the rest: the history queue stays free for new entries, and
+  // a picture found damaged is mended there between them.
+  readThrough_ = std::thread([this, path, stems = std::move(stems)] {
+    platform::lowerThisThreadPriority();
+    auto folder = HistoryFolder::open(path);
+    if (!folder) return;
+    for (const std::string& stem : stems) {
+      if (readThroughStopped_.load()) return;
+      const std::string name = stem + ".png";
+      if (platform::pngFileReadsWhole(QFile::encodeName(folder->pathOf(name)).toStdString()) ||
+          !folder->isRegularFile(name))
+        continue;
+      workerQueue_->async([this, path, stem] { mendUnreadablePicture(path, stem); });
+    }
+  });
+}
+
+void VexmoraCaptureHistory::waitUntilPicturesReadThrough() {
+  waitUntilIdle();  // the start's own pass starts the read-through
+  std::thread running;
+  {
+    std::lock_guard<std::mutex> guard(readThroughLock_);
+    running = std::move(readThrough_);
+  }
+  if (running.joinable()) running.join();
+  waitUntilIdle();
+}
+
+void VexmoraCaptureHistory::stopReadThrough() {
+  std::thread running;
+  {
+    std::lock_guard<std::mutex> guard(readThroughLock_);
+    readThroughStopped_.store(true);
+    running = std::move(readThrough_);
+  }
+  if (running.joinable()) running.join();
+}
+
+void VexmoraCaptureHistory::mendUnreadablePicture(const QString& path, const std::string& stem) {
+  if (readThroughStopped_.load() || historyDirectoryPath() != path) return;  // quitting, or moved meanwhile
+  auto folder = HistoryFolder::open(path);
+  if (!folder) return;
+  const auto parsed = parseHistoryStem(stem);
+  if (!parsed) return;
+  const bool listed =
+      entryIfValidImageURL(QUrl::fromLocalFile(folder->pathOf(stem + ".png"))).has_value();
+  if (repairSet(*folder, stem, listed, true, setFilesLock_) == SetMend::Changed) noteChanged();
 }
 
 bool VexmoraCaptureHistory::writeSearchTextFromQueue(const HistoryFolder& folder, const std::string& stem,
@@ -407,8 +522,10 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
   if (!items || items->items.empty()) return {};
   QList<Entry> entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
   std::set<std::string> validStems = stemsOf(entries);
-  // A set whose picture or meta file is damaged is mended or set aside, not deleted.
-  if (repairDamagedSets(*folder, *items, validStems, false, setFilesLock_) > 0) {
+  // A set whose picture or meta file is damaged is mended or set aside, not
+  // deleted; one whose mend could not be written stays as it is.
+  const RepairOutcome repaired = repairDamagedSets(*folder, *items, validStems, false, setFilesLock_);
+  if (repaired.changed > 0) {
     noteChanged();
     entries = enumerateEntriesWithLimit(std::numeric_limits<uint64_t>::max());
     validStems = stemsOf(entries);
@@ -418,7 +535,7 @@ QList<VexmoraCaptureHistoryEntry> VexmoraCaptureHistory::validEntriesAfterCleani
     if (!isEntryExtension(parts.extension, true)) continue;
     std::string_view stem = parts.extension == "png" ? withoutSource(parts.stem) : parts.stem;
     if (!parseHistoryStem(stem)) continue;
-    if (!parts.temporary && validStems.count(std::string(stem))) continue;
+    if (!parts.temporary && (validStems.count(std::string(stem)) || repaired.unmended.count(std::string(stem)))) continue;
     QString message;
     int e = 0;
     if (!folder->removeIfPresent(std::string(item.name), &message, &e) && e != ENOENT) {

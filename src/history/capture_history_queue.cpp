@@ -397,6 +397,7 @@ void VexmoraCaptureHistory::shutdown() { windDown(true); }
 void VexmoraCaptureHistory::parkForQuit() { windDown(false); }
 
 void VexmoraCaptureHistory::windDown(bool final) {
+  if (final) stopReadThrough();
   // One at a time: the quit's own call waits until a signal's early parking
   // has finished, then parks what came after it.
   std::lock_guard<std::mutex> once(shutdownLock_);

@@ -271,21 +271,32 @@ std::optional<vex::history::VexmoraPinContentData> VexmoraCaptureHistory::loadPi
 
 VexmoraCaptureHistory::ArtifactPointer VexmoraCaptureHistory::loadArtifactWithIdentifier(
     const QString& identifier) const {
-  auto entry = entryForIdentifier(identifier);
-  if (!entry) return nullptr;
-  return loadArtifactForEntry(*entry);
+  return loadArtifactWithIdentifier(identifier, nullptr);
 }
 
-VexmoraCaptureHistory::ArtifactPointer VexmoraCaptureHistory::loadArtifactForEntry(
-    const Entry& entry) const {
+VexmoraCaptureHistory::ArtifactPointer VexmoraCaptureHistory::loadArtifactWithIdentifier(const QString& identifier,
+                                                                                         QString* whyNot) const {
+  auto entry = entryForIdentifier(identifier);
+  if (!entry) return nullptr;
+  return loadArtifactForEntry(*entry, whyNot);
+}
+
+VexmoraCaptureHistory::ArtifactPointer VexmoraCaptureHistory::loadArtifactForEntry(const Entry& entry,
+                                                                                   QString* whyNot) const {
+  constexpr const char* kPictureUnreadable = "历史图片已损坏，无法读取。";
+  constexpr const char* kEditUnreadable = "历史图片的编辑数据已损坏，无法读取。";
+  const auto fail = [whyNot](const char* reason) -> ArtifactPointer {
+    if (whyNot) *whyNot = QString::fromUtf8(reason);
+    return nullptr;
+  };
   QString folderPath;
   std::string name;
   if (!splitImageURL(entry.imageURL, &folderPath, &name)) return nullptr;
   auto folder = HistoryFolder::open(folderPath);
-  if (!folder) return nullptr;
+  if (!folder) return fail("历史目录无法打开。");
   const std::string stem = stemOf(entry);
   const QImage image = decodeImage(*folder, name);
-  if (image.isNull()) return nullptr;
+  if (image.isNull()) return fail(kPictureUnreadable);
 
   vex::capture::ArtifactMetadata m;
   m.schemaVersion = 1;
@@ -301,18 +312,18 @@ VexmoraCaptureHistory::ArtifactPointer VexmoraCaptureHistory::loadArtifactForEnt
   m.persistenceState = vex::capture::kArtifactPersistenceStored;
   m.persistedPathUtf8 = entry.imagePath().toStdString();
   auto artifact = vex::capture::VexmoraCaptureArtifact::initWithImage(image, m);
-  if (!artifact) return nullptr;
+  if (!artifact) return fail(kPictureUnreadable);
 
   const bool hasSource = folder->exists(stem + ".source.png");
   const bool hasEdit = folder->exists(stem + ".edit");
   if (!hasSource && !hasEdit) return artifact;
-  if (hasSource != hasEdit) return nullptr;  // half of an editable pair
+  if (hasSource != hasEdit) return fail("历史图片的编辑数据不完整，无法读取。");  // half of an editable pair
 
   auto editBytes = folder->readBounded(stem + ".edit", kHistoryEditLimit);
-  if (!editBytes || editBytes->isEmpty()) return nullptr;
+  if (!editBytes || editBytes->isEmpty()) return fail(kEditUnreadable);
   auto parsed = vex::platform::readPropertyList(*editBytes);
   editBytes.reset();
-  if (!parsed || parsed->typeId() != QMetaType::QVariantMap) return nullptr;
+  if (!parsed || parsed->typeId() != QMetaType::QVariantMap) return fail(kEditUnreadable);
   const QVariantMap edit = parsed->toMap();
   auto schema = integerValue(edit.value(QStringLiteral("schema")));
   auto mode = integerValue(edit.value(QStringLiteral("captureMode")));
@@ -320,17 +331,17 @@ VexmoraCaptureHistory::ArtifactPointer VexmoraCaptureHistory::loadArtifactForEnt
   auto height = vex::platform::plistNumber(edit.value(QStringLiteral("viewportHeight")));
   auto horizontal = vex::platform::plistNumber(edit.value(QStringLiteral("horizontalLongCapture")));
   const QVariant state = edit.value(QStringLiteral("state"));
-  if (!schema || *schema != 1) return nullptr;
-  if (!mode || (*mode != 0 && *mode != 1 && *mode != 2 && *mode != 4)) return nullptr;
-  if (!width || !height || !(*width >= 1) || !(*height >= 1)) return nullptr;
-  if (state.typeId() != QMetaType::QByteArray) return nullptr;
+  if (!schema || *schema != 1) return fail(kEditUnreadable);
+  if (!mode || (*mode != 0 && *mode != 1 && *mode != 2 && *mode != 4)) return fail(kEditUnreadable);
+  if (!width || !height || !(*width >= 1) || !(*height >= 1)) return fail(kEditUnreadable);
+  if (state.typeId() != QMetaType::QByteArray) return fail(kEditUnreadable);
 
   const QImage source = decodeImage(*folder, stem + ".source.png");
-  if (source.isNull()) return nullptr;
+  if (source.isNull()) return fail("历史图片的可编辑原图已损坏，无法读取。");
   if (!artifact->configureEditableSourceImage(source, state.toByteArray(), QSizeF(*width, *height),
                                               static_cast<int8_t>(*mode),
                                               horizontal.value_or(0) != 0)) {
-    return nullptr;
+    return fail(kEditUnreadable);
   }
   return artifact;
 }

@@ -93,6 +93,7 @@ VexmoraCaptureHistory::VexmoraCaptureHistory() {
 VexmoraCaptureHistory::~VexmoraCaptureHistory() {
   // The queue's destructor runs what is still queued; writes hold only their
   // own snapshots and this store, which is still whole here.
+  stopReadThrough();
   workerQueue_.reset();
 }
 

@@ -8,7 +8,9 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vex::history {
@@ -37,5 +39,9 @@ HistorySetRepair decideHistorySetRepair(const HistorySetCondition& condition);
 // capture drew them; the source alone where the edit file is missing, cannot
 // be read or holds nothing to draw. Null only without a source.
 QImage renderHistoryPictureFromSource(const QImage& source, const std::optional<QByteArray>& editFile);
+
+// Tests: the mends' writes of the files `fails` names fail as on a full disk
+// (an empty function: none fail).
+void failHistoryRepairWritesForTesting(std::function<bool(const std::string& name)> fails);
 
 }  // namespace vex::history

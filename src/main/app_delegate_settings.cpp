@@ -1,12 +1,12 @@
 #include "main/app_delegate_settings.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 
 #include "app/system/permissions.h"
 #include "app/shell_services.h"
 #include "main/app_delegate.h"
 #include "platform/desktop/accessibility_switch.h"
+#include "platform/desktop/file_manager.h"
 #include "platform/data/user_defaults.h"
 #include "settings/settings_window.h"
 
@@ -68,7 +68,7 @@ settings::SettingsHost settingsHostFor(AppDelegate* delegate) {
     if (s.history.syncClipboardRecorder) s.history.syncClipboardRecorder();
   };
   h.applicationVersion = [delegate] { return delegate->applicationVersion(); };
-  h.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  h.openUrl = [](const QUrl& url, std::function<void()> failed) { return platform::openWebPage(url, std::move(failed)); };
   return h;
 }
 

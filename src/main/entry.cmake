@@ -65,6 +65,7 @@ vex_library(vex_main
     vex_desktop_tools
     vex_settings
     vex_platform_a11y_switch
+    vex_platform_file_manager
     vex_platform_a11y_status
     vex_platform_a11y_bridge_start
     vex_platform_tray_host

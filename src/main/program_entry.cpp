@@ -12,6 +12,7 @@
 #include "main/termination_signals.h"
 #include "automation/action_arguments_parser.h"
 #include "automation/external_requests.h"
+#include "automation/utf8_text.h"
 #include "platform/desktop/accessibility_bridge_start.h"
 #include "platform/desktop/tray_host_question.h"
 #include "platform/text_recognition/tesseract_recognizer.h"
@@ -148,45 +149,11 @@ int printDocument(const std::string& document, const char* what) {
   return 1;
 }
 
-bool isValidUtf8(const char* text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p) {
-    const unsigned char lead = *p;
-    int length;
-    char32_t code;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    for (int i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[i] & 0x3F);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-        (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    p += length;
-  }
-  return true;
-}
-
 StartupArguments decodeStartupArguments(int argc, const char* const* argv) {
   StartupArguments result;
   for (int i = 1; i < argc; ++i) {
     if (!argv[i]) continue;
-    if (!isValidUtf8(argv[i])) {
+    if (!automation::isValidUtf8(argv[i])) {
       result.hasInvalidArgument = true;
       continue;
     }
@@ -201,7 +168,7 @@ bool isVersionRequest(int argc, const char* const* argv) {
 
 std::optional<std::string> commandLineRefusal(int argc, const char* const* argv, const QStringList& arguments) {
   for (int i = 1; i < argc; ++i) {
-    if (argv[i] && !isValidUtf8(argv[i]))
+    if (argv[i] && !automation::isValidUtf8(argv[i]))
       return "argument " + std::to_string(i) + " is not valid UTF-8; nothing was done";
   }
   if (arguments.isEmpty()) return std::nullopt;

@@ -23,9 +23,6 @@ bool writeHelpDocument(int fileDescriptor, const std::string& document);
 // <what>: <reason>" on standard error when it cannot be written whole.
 int printDocument(const std::string& document, const char* what);
 
-// Strict UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
-bool isValidUtf8(const char* text);
-
 struct StartupArguments {
   QStringList arguments;      // argv[1..] in order, the undecodable ones left out
   bool hasInvalidArgument = false;

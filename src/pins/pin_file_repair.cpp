@@ -7,6 +7,7 @@
 #include "pins/pin_store.h"
 #include "pins/pin_window.h"
 #include "platform/base/png_wholeness.h"
+#include "platform/base/serial_queue.h"
 #include "platform/base/system_log.h"
 #include "platform/data/property_list.h"
 
@@ -78,7 +79,7 @@ QImage renderPinPictureFromSource(const QImage& source, const std::optional<QByt
 // and its state; the damaged one goes aside, never deleted. `editorWidth`
 // out of range is taken from the source at the primary screen's scale.
 bool remakePictureFromSource(const QString& folder, const QString& image, const QString& source,
-                             const QString& state, double editorWidth) {
+                             const QString& state, double editorWidth, double backingScale) {
   if (!isBarePinFileName(source) || !wholePictureSize(folder, source)) return false;
   const QImage sourceImage = loadPersistedPinImage(folder, source);
   if (sourceImage.isNull()) return false;
@@ -86,13 +87,21 @@ bool remakePictureFromSource(const QString& folder, const QString& image, const 
   if (isBarePinFileName(state))
     stateBytes = readWholeFile(folder + QLatin1Char('/') + state, kPinEditableStateMaximumBytes);
   if (!(editorWidth >= 1 && editorWidth <= kLargestEditorSide))
-    editorWidth = std::clamp(sourceImage.width() / primaryBackingScale(), 1.0, kLargestEditorSide);
+    editorWidth = std::clamp(sourceImage.width() / backingScale, 1.0, kLargestEditorSide);
   const QImage picture = renderPinPictureFromSource(sourceImage, stateBytes, editorWidth);
   if (picture.isNull()) return false;
   const QByteArray bytes = pngBytes(picture);
   if (bytes.isEmpty()) return false;
   if (QFileInfo::exists(folder + QLatin1Char('/') + image) && !keepFileAside(folder, image)) return false;
   return writeAtomically(folder, image, bytes, nullptr);
+}
+
+bool PinGroupPersistence::remakePictureOnWriter(const QString& folder, const QString& image, const QString& source,
+                                                const QString& state, double editorWidth) {
+  const double scale = primaryBackingScale();
+  bool remade = false;
+  writer_->sync([&] { remade = remakePictureFromSource(folder, image, source, state, editorWidth, scale); });
+  return remade;
 }
 
 bool setEditableFilesAside(const QString& folder, PinWindow& pin) {
@@ -132,7 +141,7 @@ QHash<QString, QString> PinGroupPersistence::mendDamagedPictures(const PinRestor
     }
     ++damaged;
     const bool remade = editable && d.sourceWhole &&
-                        remakePictureFromSource(folder, d.image, d.source, s.persistedEditableStateName,
+                        remakePictureOnWriter(folder, d.image, d.source, s.persistedEditableStateName,
                                                 artifact->editorViewportSize().width());
     const auto size = remade ? wholePictureSize(folder, d.image) : std::nullopt;
     if (!size) {
@@ -236,7 +245,7 @@ int PinGroupPersistence::recoverPinsOfUnreadableManifest(const QString& folder) 
     // A picture that cannot be whole is made again from the pin's source
     // and document; without them the pin could never be shown.
     auto picture = wholePictureSize(folder, set.image);
-    if (!picture && remakePictureFromSource(folder, set.image, set.editableSource, set.editableState, 0))
+    if (!picture && remakePictureOnWriter(folder, set.image, set.editableSource, set.editableState, 0))
       picture = wholePictureSize(folder, set.image);
     if (!picture) {
       // It cannot come back, and it is not deleted either: its files go

@@ -68,7 +68,7 @@ bool editableStateReads(const QByteArray& state);
 // and its state; the damaged one goes aside, never deleted. `editorWidth`
 // out of range is taken from the source at the primary screen's scale.
 bool remakePictureFromSource(const QString& folder, const QString& image, const QString& source,
-                             const QString& state, double editorWidth);
+                             const QString& state, double editorWidth, double backingScale);
 // Sets a restored pin's editable source and state aside, never deleted, and
 // leaves the pin a plain picture. True when a file went aside.
 bool setEditableFilesAside(const QString& folder, PinWindow& pin);
@@ -143,6 +143,15 @@ struct PinGroupPersistence::Shared {
   QHash<QString, QByteArray> unwrittenBytes;
   // Names the clean-up deleted: the next persist no longer counts them as written.
   QSet<QString> removed;
+  // Names queued to the writer and not yet tried: counted as written
+  // meanwhile; any other name counts only while its file is on disk.
+  QSet<QString> queued;
+  // The files of each record of the manifest last written, by its picture:
+  // a pin stays there under them until the files that replace them are on disk.
+  struct ManifestFiles {
+    QString image, source, state;
+  };
+  QHash<QString, ManifestFiles> inManifest;
   // Identifiers of the open pins as of the last persist, and of the pins
   // whose image and manifest record reached the disk.
   QSet<QString> live;

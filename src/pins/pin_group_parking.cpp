@@ -13,6 +13,9 @@
 namespace vex::pins {
 
 void PinGroupPersistence::shutdownPinGroups() {
+  // The checks after the start end first: what they have not applied stays
+  // parked for the next start, and nothing they use goes while they run.
+  stopRestoreChecks();
   // An edit in place ends first, so the pin is written at its own size and place.
   for (PinWindow* pin : PinStore::shared().allPins()) {
     if (pin->isEditing()) pin->closeEditingController();

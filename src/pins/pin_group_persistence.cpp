@@ -84,7 +84,7 @@ PinGroupPersistence::PinGroupPersistence()
     : shared_(std::make_shared<Shared>()),
       writer_(std::make_unique<platform::SerialQueue>("com.vexmora.Vexmora.pin-groups")) {}
 
-PinGroupPersistence::~PinGroupPersistence() = default;
+PinGroupPersistence::~PinGroupPersistence() { stopRestoreChecks(); }
 
 bool PinGroupPersistence::diskUntouched() const {
   return !environment("VEXMORA_SELF_TEST").isEmpty() && environment("VEXMORA_PIN_GROUP_DIRECTORY").isEmpty();
@@ -119,12 +119,25 @@ void PinGroupPersistence::persistPinGroups() {
   const QString folder = pinGroupDirectory();
   if (folder.isEmpty()) return;
   forgetLostFiles();
-  auto known = [this, &folder](const QString& name) {
-    return knownFiles_.contains(name) || QFileInfo::exists(folder + QLatin1Char('/') + name);
+  QSet<QString> queued;
+  {
+    std::lock_guard lock(shared_->mutex);
+    queued = shared_->queued;
+  }
+  // A file counts as written while its write is queued or it is on disk: a
+  // file deleted behind our back (the folder removed) is written again from
+  // the pixels in memory.
+  auto known = [&queued, &folder](const QString& name) {
+    return queued.contains(name) || QFileInfo::exists(folder + QLatin1Char('/') + name);
   };
-  auto queueWrite = [this, &folder](const QString& name, std::function<QByteArray()> bytes) {
+  auto queueWrite = [this, &folder, &queued](const QString& name, std::function<QByteArray()> bytes) {
     knownFiles_.insert(name);
+    queued.insert(name);
     auto shared = shared_;
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->queued.insert(name);
+    }
     writer_->async([folder, name, bytes = std::move(bytes), shared] {
       QString error;
       // A picture encoded for a write that failed is not encoded again: the
@@ -140,6 +153,7 @@ void PinGroupPersistence::persistPinGroups() {
       if (!written) platform::logLine(QStringLiteral("pin file write failed: %1 %2").arg(name, error).toStdString());
       {
         std::lock_guard lock(shared->mutex);
+        shared->queued.remove(name);
         if (written) {
           shared->failed.remove(name);
           shared->removed.remove(name);
@@ -171,6 +185,10 @@ void PinGroupPersistence::persistPinGroups() {
   manifest.currentGroup = store.currentPinGroupName;
   manifest.compositions = store.layoutGroupRecords;
   QSet<QString> referenced;
+  // The pictures each record's pin had in earlier manifests of this run,
+  // newest first, in the records' order: where it falls back to.
+  std::vector<QStringList> recordFormerPictures;
+  QHash<QString, QStringList> picturesSoFar;
   for (PinWindow* pin : store.allPins()) {
     const auto& artifact = pin->captureArtifact();
     if (!artifact || pin->identifier().isEmpty()) continue;
@@ -183,7 +201,22 @@ void PinGroupPersistence::persistPinGroups() {
     }
     const QString base = pinFileBaseName(pin->identifier(), s.pinGroupRevision);
     const QImage image = pin->image();
-    const QString imageName = image.isNull() ? s.persistedImageName : base + QStringLiteral(".png");
+    const QImage source = artifact->editableSourceImage();
+    const auto& state = artifact->editableState();
+    const bool editableState =
+        artifact->hasEditableDocumentState() && state && state->size() <= kPinEditableStateMaximumBytes;
+    // Pixels read back from the pin's files and not changed since keep those
+    // files: a restored pin has a new identifier, but its files stand.
+    const auto loaded = loadedFiles_.constFind(pin->identifier());
+    const bool imageFromFiles = !image.isNull() && loaded != loadedFiles_.constEnd() &&
+                                loaded->imageKey == image.cacheKey() && loaded->revision == s.pinGroupRevision &&
+                                loaded->image == s.persistedImageName;
+    const bool sourceFromFiles = imageFromFiles && (!editableState || source.isNull() ||
+                                                    (loaded->sourceKey == source.cacheKey() &&
+                                                     loaded->source == s.persistedEditableSourceName &&
+                                                     s.persistedEditableStateData == *state));
+    const bool keepNames = imageFromFiles && sourceFromFiles;
+    const QString imageName = image.isNull() || keepNames ? s.persistedImageName : base + QStringLiteral(".png");
     if (!isBarePinFileName(imageName)) continue;
     // An existing file is never rewritten: names change with the identifier and revision.
     if (!image.isNull() && !known(imageName)) queueWrite(imageName, [image] { return pngBytes(image); });
@@ -196,6 +229,25 @@ void PinGroupPersistence::persistPinGroups() {
       if (!restoredAs.isEmpty()) names << restoredAs;
       names << s.persistedImageName;
       formerNames_.insert(pin->identifier(), names);
+    }
+    {
+      // An edit in place gives the pin a new identifier: its pictures so far
+      // are found by the picture it was last written as.
+      QStringList pictures = picturesOfPins_.value(pin->identifier());
+      if (pictures.isEmpty() && !s.persistedImageName.isEmpty()) {
+        for (auto it = picturesOfPins_.cbegin(); it != picturesOfPins_.cend(); ++it) {
+          if (it.value().contains(s.persistedImageName)) {
+            pictures = it.value();
+            break;
+          }
+        }
+      }
+      if (!s.persistedImageName.isEmpty() && !pictures.contains(s.persistedImageName))
+        pictures.prepend(s.persistedImageName);
+      recordFormerPictures.push_back(pictures);
+      pictures.removeAll(imageName);
+      pictures.prepend(imageName);
+      picturesSoFar.insert(pin->identifier(), pictures.mid(0, 8));
     }
     s.persistedImageName = imageName;
     referenced.insert(imageName);
@@ -217,11 +269,10 @@ void PinGroupPersistence::persistPinGroups() {
     r.composition = s.compositionId;
     if (const auto content = encodePinContent(pin->pinContent())) r.content = *content;
 
-    const auto& state = artifact->editableState();
-    if (artifact->hasEditableDocumentState() && state && state->size() <= kPinEditableStateMaximumBytes) {
-      const QImage source = artifact->editableSourceImage();
-      QString sourceName = source.isNull() ? s.persistedEditableSourceName : base + QStringLiteral(".source.png");
-      QString stateName = source.isNull() ? s.persistedEditableStateName : base + QStringLiteral(".edit");
+    if (editableState) {
+      const bool namesKept = source.isNull() || keepNames;
+      QString sourceName = namesKept ? s.persistedEditableSourceName : base + QStringLiteral(".source.png");
+      QString stateName = namesKept ? s.persistedEditableStateName : base + QStringLiteral(".edit");
       if (isBarePinFileName(sourceName) && isBarePinFileName(stateName)) {
         bool sourceSaved = known(sourceName);
         if (!sourceSaved && !source.isNull()) {
@@ -229,7 +280,9 @@ void PinGroupPersistence::persistPinGroups() {
           sourceSaved = true;
         }
         bool stateSaved = known(stateName);
-        if (!source.isNull() && !(s.persistedEditableStateData == *state && s.persistedEditableStateName == stateName)) {
+        // The state is in memory: written when it changed, or when its file is gone.
+        const bool stateCurrent = s.persistedEditableStateData == *state && s.persistedEditableStateName == stateName;
+        if ((!source.isNull() && !stateCurrent) || (!stateSaved && sourceSaved)) {
           const QByteArray data = *state;
           queueWrite(stateName, [data] { return data.isNull() ? QByteArray("") : data; });
           stateSaved = true;
@@ -251,10 +304,11 @@ void PinGroupPersistence::persistPinGroups() {
     }
     manifest.pins.push_back(r);
   }
+  picturesOfPins_ = std::move(picturesSoFar);
 
   lastManifest_ = manifest;
   auto shared = shared_;
-  writer_->async([folder, manifest = std::move(manifest), referenced,
+  writer_->async([folder, manifest = std::move(manifest), referenced, recordFormerPictures,
                   claimed = parkedRecordsPending_ ? QSet<QString>() : claimedIdentifiers_,
                   shared]() mutable {
     QSet<QString> failed;
@@ -269,9 +323,40 @@ void PinGroupPersistence::persistPinGroups() {
     auto onDisk = [&](const QString& name) {
       return !failed.contains(name) && QFileInfo::exists(folder + QLatin1Char('/') + name);
     };
+    QHash<QString, Shared::ManifestFiles> inManifest;
+    {
+      std::lock_guard lock(shared->mutex);
+      inManifest = shared->inManifest;
+    }
     std::vector<PinRecord> kept;
-    for (PinRecord& r : manifest.pins) {
+    QHash<QString, Shared::ManifestFiles> nowInManifest;
+    for (size_t i = 0; i < manifest.pins.size(); ++i) {
+      PinRecord& r = manifest.pins[i];
       const bool editable = !r.editableSource.isEmpty() || !r.editableState.isEmpty();
+      const bool whole = onDisk(r.image) && (!editable || (onDisk(r.editableSource) && onDisk(r.editableState)));
+      // A pin whose new files did not reach the disk stays under the files it
+      // has in the manifest on disk, while those are whole: they are its only copy.
+      auto older = inManifest.constEnd();
+      for (const QString& former : recordFormerPictures[i]) {
+        const auto candidate = inManifest.constFind(former);
+        if (!whole && candidate != inManifest.constEnd() && candidate->image != r.image && onDisk(candidate->image) &&
+            (candidate->source.isEmpty() || (onDisk(candidate->source) && onDisk(candidate->state)))) {
+          older = candidate;
+          break;
+        }
+      }
+      if (older != inManifest.constEnd()) {
+        for (const QString& name : {r.image, r.editableSource, r.editableState}) referenced.remove(name);
+        r.image = older->image;
+        r.editableSource = older->source;
+        r.editableState = older->state;
+        for (const QString& name : {r.image, r.editableSource, r.editableState}) {
+          if (!name.isEmpty()) referenced.insert(name);
+        }
+        nowInManifest.insert(older->image, *older);
+        kept.push_back(r);
+        continue;
+      }
       if (!onDisk(r.image)) {
         referenced.remove(r.image);
         referenced.remove(r.editableSource);
@@ -284,6 +369,7 @@ void PinGroupPersistence::persistPinGroups() {
         r.editableSource.clear();
         r.editableState.clear();
       }
+      nowInManifest.insert(r.image, {r.image, r.editableSource, r.editableState});
       kept.push_back(r);
     }
     manifest.pins = std::move(kept);
@@ -304,6 +390,7 @@ void PinGroupPersistence::persistPinGroups() {
     {
       std::lock_guard lock(shared->mutex);
       shared->manifestFailed = false;
+      shared->inManifest = std::move(nowInManifest);
       for (const PinRecord& r : manifest.pins) shared->onDisk.insert(r.image.section(QLatin1Char('.'), 0, 0));
       if (shared->failed.isEmpty()) {
         shared->failedTries = 0;

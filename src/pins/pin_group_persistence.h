@@ -18,8 +18,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace vex::platform {
@@ -112,6 +114,11 @@ class PinGroupPersistence {
   QHash<QString, QString> mendDamagedPictures(const PinRestoreChecks& found, const QString& folder, int& damaged,
                                               bool& changed);
 
+  // remakePictureFromSource on the writer, between its manifests, so that
+  // no clean-up takes the temporary file of the picture made again.
+  bool remakePictureOnWriter(const QString& folder, const QString& image, const QString& source,
+                             const QString& state, double editorWidth);
+
   // The pins whose files `item` names are this run's: the clean-up may take
   // their files once superseded or closed.
   void claimFilesOf(const PinRestoreItem& item);
@@ -130,8 +137,27 @@ class PinGroupPersistence {
   static void tellWriteFailure(const std::shared_ptr<Shared>& shared, int errnoValue);
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<platform::SerialQueue> writer_;
+  // The checks after a restore: told to stop and joined at shutdown, so a
+  // quit never tears down what they use.
+  std::thread checksThread_;
+  std::shared_ptr<std::atomic<bool>> checksStop_ = std::make_shared<std::atomic<bool>>(false);
+  void stopRestoreChecks();
   // Names written or queued by this process (main thread).
   QSet<QString> knownFiles_;
+  // The pictures a pin's pixels were read from when it was shown, by its
+  // identifier: while the pixels in memory are still those (same image,
+  // same revision, same document), the pin keeps its files and a show
+  // writes nothing but the manifest.
+  struct LoadedFiles {
+    qint64 imageKey = 0, sourceKey = 0;
+    quint64 revision = 0;
+    QString image, source;
+  };
+  QHash<QString, LoadedFiles> loadedFiles_;
+  // The pictures each open pin (by identifier) was handed to the writer as,
+  // newest first: a pin whose new files did not reach the disk stays in the
+  // manifest under the newest of them the manifest on disk names.
+  QHash<QString, QStringList> picturesOfPins_;
   // Set while a manifest stays in the folder that we must not write over
   // (another version's, or a damaged one that could not go aside).
   bool manifestHeld_ = false;

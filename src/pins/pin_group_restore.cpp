@@ -57,6 +57,8 @@ PinWindow* restorePin(const QString& folder, const PinRestoreItem& item, bool* e
   if (!item.editableSource.isEmpty() && (!editableKept || *editableKept)) {
     s.persistedEditableSourceName = item.editableSource;
     s.persistedEditableStateName = item.editableState;
+    // The state came from that file: it is written again only when it changes.
+    if (const auto& state = pin->captureArtifact()->editableState()) s.persistedEditableStateData = *state;
   }
   s.currentRotation = item.rotation;
   s.isMirrored = item.mirrored;
@@ -143,7 +145,7 @@ std::optional<PinRestoreItem> PinGroupPersistence::restoreItemOfRecord(const QSt
   if (!picture) {
     // Made again from its source with its document drawn over it.
     const bool pictureThere = QFileInfo::exists(folder + QLatin1Char('/') + item.image);
-    if (remakePictureFromSource(folder, item.image, item.editableSource, item.editableState, item.editorWidth)) {
+    if (remakePictureOnWriter(folder, item.image, item.editableSource, item.editableState, item.editorWidth)) {
       picture = wholePictureSize(folder, item.image);
       if (pictureThere) ++damaged;
     }
@@ -333,7 +335,11 @@ bool PinGroupPersistence::restorePresentationResources(PinWindow* pin) {
     if (source.isNull()) return false;
   }
   if (!artifact->restoreImage(image, source)) return false;
-  return pin->installImage(image);
+  if (!pin->installImage(image)) return false;
+  // These pixels are the files': until they change, the pin is written under them.
+  loadedFiles_.insert(pin->identifier(), {pin->image().cacheKey(), artifact->editableSourceImage().cacheKey(),
+                                          s.pinGroupRevision, s.persistedImageName, s.persistedEditableSourceName});
+  return true;
 }
 
 }  // namespace vex::pins

@@ -3,8 +3,8 @@
 // full or read-only disk): a quit does not wait for room, so their records
 // and the bytes of their unwritten files go to a private folder of their own,
 // and the next start writes them into the pin-group folder and its manifest
-// before anything else runs (before the history finishes the entries that
-// stand for them). One file per quit; the format is ours alone.
+// once the pin list is restored, off the main thread. One file per quit; the
+// format is ours alone.
 
 #include "pins/model/pin_manifest.h"
 

@@ -122,30 +122,52 @@ void PinGroupPersistence::startRestoreChecks(bool parkedPins) {
   restoreChecksRunning_ = true;
   const QStringList spools = parkedPins ? pinQuitSpoolFolders() : QStringList();
   platform::SerialQueue* writer = writer_.get();
-  std::thread([folder, spools, writer, states = std::move(statesToCheck_), pictures = std::move(pictures),
-               generation = restoreGeneration_] {
+  // One run at a time: a later one (the states of parked pins just made)
+  // starts once the earlier one, which handed over its findings, has ended.
+  if (checksThread_.joinable()) checksThread_.join();
+  checksStop_->store(false);
+  checksThread_ = std::thread([folder, spools, writer, stop = checksStop_, states = std::move(statesToCheck_),
+                               pictures = std::move(pictures), generation = restoreGeneration_] {
     PinRestoreChecks found;
     found.generation = generation;
     waitAtTestGate();
     // On the writer, between its manifests: a clean-up never meets a
-    // temporary of these writes.
-    if (!spools.isEmpty()) {
+    // temporary of these writes. A quit meanwhile leaves the records parked.
+    if (!spools.isEmpty() && !stop->load()) {
       found.parkedRead = true;
       writer->sync([&] {
         for (const QString& spool : spools) {
-          for (const QString& path : parkedPinsPaths(spool)) writeParkedRecord(folder, spool, path, found);
+          for (const QString& path : parkedPinsPaths(spool)) {
+            if (!stop->load()) writeParkedRecord(folder, spool, path, found);
+          }
         }
       });
     }
     // The rest gives way to what the user does meanwhile.
     platform::lowerThisThreadPriority();
     for (const auto& [identifier, state] : states) {
+      if (stop->load()) return;
       if (!editableStateReads(state)) found.unreadableStates << identifier;
     }
-    for (const PinPictureToCheck& picture : pictures) checkPicture(folder, picture, found);
-    platform::dispatchToMain([found] { PinGroupPersistence::shared().finishRestoreChecks(found); });
-  }).detach();
+    for (const PinPictureToCheck& picture : pictures) {
+      if (stop->load()) return;
+      checkPicture(folder, picture, found);
+    }
+    if (!stop->load())
+      platform::dispatchToMain([found] { PinGroupPersistence::shared().finishRestoreChecks(found); });
+  });
   statesToCheck_.clear();
+}
+
+void PinGroupPersistence::stopRestoreChecks() {
+  checksStop_->store(true);
+  // Checks held at a test's gate are let through, to stop.
+  const QByteArray gate = qgetenv("VEXMORA_TEST_PIN_CHECK_GATE");
+  if (!gate.isEmpty() && checksThread_.joinable()) {
+    const int fd = ::open(gate.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  if (checksThread_.joinable() && checksThread_.get_id() != std::this_thread::get_id()) checksThread_.join();
 }
 
 void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
@@ -201,6 +223,11 @@ void PinGroupPersistence::finishRestoreChecks(const PinRestoreChecks& found) {
           }
         }
         PinWindow* older = olderPinOfRecord(pinRecord, restoredFrom_);
+        // A pin the user has had on the screen since the start (and may have
+        // moved, zoomed or edited) is newer than the record: it stays as the
+        // user has it.
+        if (older && (!older->image().isNull() || older->isEditing() || loadedFiles_.contains(older->identifier())))
+          continue;
         const auto item = restoreItemOfRecord(folder, pinRecord, placement, damaged);
         if (!item) continue;  // what is there of the older pin stays
         const bool hidden = older && store.hiddenPins.contains(older);

@@ -60,6 +60,9 @@ struct PinStoreHooks {
   std::function<bool(PinWindow*)> restorePresentationResources;
   // The application's feedback message (a failed save reports through it).
   std::function<void(const QString& text)> showFeedback;
+  // A notice that must be read (why a save failed): whole, and kept as long
+  // as its length needs, as a capture tells the same.
+  std::function<void(const QString& text)> showNotice;
   // Watches the P key while some pin lets clicks through; called with the wanted state.
   std::function<void(bool watch)> setPassthroughKeyWatch;
   // The find key in a pin: the history dock's search, while the dock is shown.
@@ -171,5 +174,9 @@ class PinStore {
   uint64_t layoutIdCounter_ = 1;
   PinStoreHooks hooks_;
 };
+
+// The group HUD's text: the group's name and its number of pins, in the UI
+// language, the count's word in its form for that number.
+QString pinGroupCountText(const QString& name, qint64 count);
 
 }  // namespace vex::pins

@@ -27,6 +27,10 @@ qint64 PinStore::pinCountForGroupNamed(const QString& name) const {
   return count;
 }
 
+QString pinGroupCountText(const QString& name, qint64 count) {
+  return app::localizedFormattedText(QStringLiteral("%@ · %lu 张"), {app::localizedText(name), qulonglong(count)});
+}
+
 void PinStore::postPinGroupHud(const QString& text) {
   if (!text.isEmpty() && hooks_.postPinGroupHud) hooks_.postPinGroupHud(text);
 }
@@ -95,10 +99,7 @@ bool PinStore::toggleCurrentPinGroupVisibility() {
   }
   applyCurrentPinGroupVisibility();
   persistPinGroups();
-  const QString format = app::localizedText(QStringLiteral("%@ · %lu 张"));
-  postPinGroupHud(QString(format)
-                      .replace(QStringLiteral("%@"), app::localizedText(currentPinGroupName))
-                      .replace(QStringLiteral("%lu"), QString::number(pinCountForGroupNamed(currentPinGroupName))));
+  postPinGroupHud(pinGroupCountText(currentPinGroupName, pinCountForGroupNamed(currentPinGroupName)));
   return true;
 }
 
@@ -164,9 +165,7 @@ void PinStore::hidePinGroup(const QString& name) {
   clearLayoutSelection();
   applyCurrentPinGroupVisibility();
   persistPinGroups();
-  postPinGroupHud(app::localizedText(QStringLiteral("%@ · %lu 张"))
-                      .replace(QStringLiteral("%@"), app::localizedText(name))
-                      .replace(QStringLiteral("%lu"), QString::number(pinCountForGroupNamed(name))));
+  postPinGroupHud(pinGroupCountText(name, pinCountForGroupNamed(name)));
 }
 
 void PinStore::showPinGroups() {

@@ -178,8 +178,7 @@ void PinStore::composeSelectedPins() {
   for (PinWindow* pin : members) layoutSelection_.emplace_back(pin);
   relayout(allPins());
   persistPinGroups();
-  postPinGroupHud(app::localizedText(QStringLiteral("编组成功.%lu张")).replace(QStringLiteral("%lu"),
-                                                                            QString::number(result.count)));
+  postPinGroupHud(app::localizedFormattedText(QStringLiteral("编组成功.%lu张"), {qulonglong(result.count)}));
 }
 
 void PinStore::ungroupSelectedPins() {

@@ -349,6 +349,9 @@ class PinWindow final : public QWidget {
   // The editor while the pin's capture is edited in place, and the scroller
   // that holds its view (the document is shown at its own size).
   std::optional<PinEditingSession> editing_;
+  // Since the in-place editor last ended: an Esc that quickly follows the one
+  // that ended it is the same press repeated, not a request to close.
+  QElapsedTimer editingEndedClock_;
   QPointer<QScrollArea> editingHost_;
   // Recognised text, created on the first recognition.
   std::unique_ptr<PinWindowOcr> ocr_;

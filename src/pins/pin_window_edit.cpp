@@ -161,6 +161,7 @@ void PinWindow::endPinnedImageEditing() {
   if (!editing_) return;
   PinEditingSession session = std::move(*editing_);
   editing_.reset();
+  editingEndedClock_.start();
   if (editingHost_) {
     // The view goes back to the capture window that owns it and is torn down with it.
     QWidget* view = editingHost_->takeWidget();

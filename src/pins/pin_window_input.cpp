@@ -11,6 +11,7 @@
 #include "platform/backend/display_backend.h"
 
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -60,7 +61,12 @@ void PinWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) {
-    closePin();
+    // Closing deletes the pin's files and an edit made in place lives only in
+    // the pin: a held Esc, or a second Esc right after the one that ended the
+    // editor, keeps it.
+    const bool justEdited = editingEndedClock_.isValid() &&
+                            editingEndedClock_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (!event->isAutoRepeat() && !justEdited) closePin();
     return;
   }
   const Qt::KeyboardModifiers m = commandModifiers(event->modifiers());
@@ -152,7 +158,9 @@ void PinWindow::wheelEvent(QWheelEvent* event) {
   }
   state_.preciseScrollAccumulator = 0;
   const Qt::KeyboardModifiers m = commandModifiers(event->modifiers());
-  if (m & Qt::AltModifier) {
+  // Alt+wheel, or Super+wheel where the window manager keeps Alt+wheel for
+  // itself (openbox switches desktops with it, Xfce zooms the screen).
+  if (m & (Qt::AltModifier | Qt::MetaModifier)) {
     setPinAlpha(wheelAdjustedAlpha(state_.alpha, delta));
     store.persistPinGroups();
     return;

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -127,9 +128,14 @@ void PinWindow::savePinnedImage() {
     } else {
       saved = writePinImagePng(image_, path, &reason);
     }
-    // A failed save is said, not swallowed, with why when the system told.
-    if (!saved && PinStore::shared().hooks().showFeedback)
-      PinStore::shared().hooks().showFeedback(app::literalMenuText(capture::saveFailureText(reason)));
+    // A failed save is said, not swallowed, with why when the system told:
+    // whole and long enough to read, as a capture's.
+    const PinStoreHooks& hooks = PinStore::shared().hooks();
+    if (!saved && hooks.showNotice) {
+      hooks.showNotice(capture::saveFailureText(reason));
+    } else if (!saved && hooks.showFeedback) {
+      hooks.showFeedback(app::literalMenuText(capture::saveFailureText(reason)));
+    }
   }
   orderFront(true);
 }
@@ -251,7 +257,11 @@ QMenu* PinWindow::contextMenu() {
   if (!ocrSourceText().isEmpty()) {
     add(t("复制全部文本"), [self] { if (self) self->textRecognition().copyAllOcrText(); });
   }
-  add(t("保存图片..."), [self] { if (self) self->savePinnedImage(); });
+  // Once the menu has closed and handed the keyboard back: the save dialog
+  // opened after that keeps it.
+  add(t("保存图片..."), [self] {
+    QTimer::singleShot(0, self, [self] { if (self) self->savePinnedImage(); });
+  });
   menu->addSeparator();
   add(t("顺时针旋转 90°"), [self] { if (self) self->rotatePinnedWindowClockwise(); });
   add(t("逆时针旋转 90°"), [self] { if (self) self->rotatePinnedWindowCounterclockwise(); });

@@ -62,7 +62,7 @@ void SettingsController::buildAboutPage(QWidget* page) {
 
 void SettingsController::openLegalPage(int tag) {
   const QUrl url = legalPageUrl(tag);
-  if (url.isValid() && host_.openUrl && host_.openUrl(url)) return;
+  if (url.isValid() && host_.openUrl && host_.openUrl(url, [this] { showLegalPageUnavailableAlert(); })) return;
   showLegalPageUnavailableAlert();
 }
 

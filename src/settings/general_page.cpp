@@ -144,7 +144,7 @@ void SettingsController::buildGeneralTop(QWidget* page) {
   stabilitySlider_->setTickInterval(1);
   stabilitySlider_->setPageStep(1);
   stabilitySlider_->setTracking(true);
-  stabilitySlider_->setAccessibleName(QStringLiteral("UI 灵敏度"));
+  stabilitySlider_->setAccessibleName(app::localizedText(QStringLiteral("UI 灵敏度")));
   stabilitySlider_->setGeometry(130, 232, width - 130 - 18 - 68, 24);
   stabilityValueLabel_ = settingsLabel(QStringLiteral("中"), QRect(width - 18 - 60, 232, 60, 22), page);
   stabilityValueLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -33,8 +33,9 @@ struct SettingsHost {
   std::function<void()> syncClipboardRecorder;
   // The program's version, empty when unknown.
   std::function<QString()> applicationVersion;
-  // Opens a web page or a folder; false when the desktop refused.
-  std::function<bool(const QUrl& url)> openUrl;
+  // Opens a web page; false when it cannot, or `failed` called later when
+  // the page did not open after all.
+  std::function<bool(const QUrl& url, std::function<void()> failed)> openUrl;
 };
 
 }  // namespace vex::settings

@@ -129,7 +129,9 @@ WatermarkEditorFields WatermarkSettingsPage::editorFields() const {
   return {type_->currentIndex(), position_->currentIndex(), opacity_->value(), text_->text()};
 }
 
-void WatermarkSettingsPage::setStatus(const QString& text, bool error, bool green) {
+void WatermarkSettingsPage::setStatus(const QString& chinese, bool error, bool green) {
+  // Callers pass the Chinese text; shown in the UI language at the moment it shows.
+  const QString text = app::localizedText(chinese);
   status_->setText(text);
   status_->setToolTip(text);
   status_->setStyleSheet(error || green ? QStringLiteral("color: %1;").arg(statusColorName(error)) : QString());

@@ -1,9 +1,19 @@
 #include "tools/pin_files_arguments.h"
 
+#include "automation/utf8_text.h"
+
 #include <QDir>
 #include <QUrl>
 
 namespace vex::tools {
+
+std::optional<QString> pinFilesArgumentsRefusal(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] && !automation::isValidUtf8(argv[i]))
+      return QStringLiteral("argument %1 is not valid UTF-8; nothing was done").arg(i);
+  }
+  return std::nullopt;
+}
 
 std::optional<QStringList> pinFilesPaths(const QStringList& arguments, const QString& workingFolder) {
   QStringList paths;

@@ -10,6 +10,11 @@
 
 namespace vex::tools {
 
+// Why the arguments cannot be taken at all, before they are read as paths:
+// a name that is not UTF-8 (the paths go to Vexmora as text, and such a name
+// would reach it as another name, one that does not exist).
+std::optional<QString> pinFilesArgumentsRefusal(int argc, const char* const* argv);
+
 // None when an argument is empty, holds a NUL byte, or is a URL of another
 // scheme than file: or of another host than this one.
 std::optional<QStringList> pinFilesPaths(const QStringList& arguments, const QString& workingFolder);

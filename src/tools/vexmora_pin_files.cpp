@@ -28,6 +28,7 @@ int fail(const QString& message) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (const auto refusal = vex::tools::pinFilesArgumentsRefusal(argc, argv)) return fail(*refusal);
   const auto paths = vex::tools::pinFilesPaths(app.arguments().mid(1), QDir::currentPath());
   if (!paths || paths->isEmpty()) return fail(QStringLiteral("no files to pin"));
   // The same check the resident and every automation route make: refused

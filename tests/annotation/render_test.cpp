@@ -15,6 +15,7 @@
 #include "annotation/render/text_fonts.h"
 #include "annotation/render/text_item_drawing.h"
 #include "annotation/render/watermark_spotlight_drawing.h"
+#include "support/cannot_run_here.h"
 #include "support/edit_session_test_access.h"
 
 namespace render_test {
@@ -680,7 +681,10 @@ TEST(RendererOutput, ATextLargerThanItsBoxWrapsAndIsCutAtTheBottom) {
 
 TEST(RendererOutput, ItalicWithoutAnItalicFaceIsShearedByTheFixedAmount) {
   const QString upright = QStringLiteral("Noto Sans CJK SC");
-  if (!QFontDatabase::hasFamily(upright)) GTEST_SKIP() << "needs the Noto Sans CJK SC family";
+  if (!QFontDatabase::hasFamily(upright)) {
+    vex::test::noteCannotRunHere();
+    GTEST_SKIP() << "needs the Noto Sans CJK SC family";
+  }
   ASSERT_FALSE(familyHasItalicFace(upright));
   const TextAnnotationFont slanted = resolveTextAnnotationFont(upright, false, true, 20);
   EXPECT_EQ(slanted.shear, kSyntheticItalicShear);

@@ -125,6 +125,17 @@ TEST(HelpContent, QuotedNamesAreTextsTheProgramShows) {
   setUiLanguageIsEnglish(false);
 }
 
+// The English guide is English through and through: the names it quotes are
+// the English ones the program shows, never the Chinese keys.
+TEST(HelpContent, EnglishSectionsHoldNoChineseCharacter) {
+  const QRegularExpression chinese(QStringLiteral("[\\x{3400}-\\x{9fff}\\x{3000}-\\x{303f}\\x{ff00}-\\x{ffef}]"));
+  for (std::size_t i = 0; i < kHelpSectionCount; ++i) {
+    const QString en = QString::fromUtf8(helpSection(i).english);
+    const QRegularExpressionMatch found = chinese.match(en);
+    EXPECT_FALSE(found.hasMatch()) << i << ": " << en.mid(std::max<qsizetype>(0, found.capturedStart() - 30), 60).toStdString();
+  }
+}
+
 class HelpWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {

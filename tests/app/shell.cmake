@@ -67,3 +67,10 @@ vex_test(app_window_placement_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_placement_test.cpp
   LIBS vex_app_window_placement
 )
+
+# Paths in an alert's detail: a name too long for it keeps its end in sight.
+vex_test(app_alert_paths_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/alert_paths_test.cpp
+  LIBS vex_app_shell
+  ENV offscreen
+)

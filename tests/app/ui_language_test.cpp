@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ui_language_test {
 
@@ -159,14 +160,25 @@ TEST_F(UiLanguage, QtsOwnTextsFollowTheUiLanguage) {
     static char name[] = "ui_language_test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    const auto saveAs = [] { return QCoreApplication::translate("QFileDialog", "Save As"); };
+    // The save dialog's title, its folder box, its columns and the type of a folder.
+    const std::pair<const char*, const char*> texts[] = {{"QFileDialog", "Save As"},
+                                                         {"QFileDialog", "Look in:"},
+                                                         {"QFileSystemModel", "Date Modified"},
+                                                         {"QFileSystemModel", "Type"},
+                                                         {"QAbstractFileIconProvider", "Folder"}};
+    const auto expectEnglish = [&](bool english, const char* when) {
+        for (const auto& [context, text] : texts) {
+            const QString shown = QCoreApplication::translate(context, text);
+            EXPECT_FALSE(shown.isEmpty()) << when << ": " << context << " " << text;
+            EXPECT_EQ(shown == QLatin1String(text), english) << when << ": " << context << " " << text;
+        }
+    };
     applyUiLanguageAtLaunch(lookupIn({{"LANG", "zh_CN.UTF-8"}}));
-    EXPECT_NE(saveAs(), QStringLiteral("Save As")) << "Qt's Chinese catalogue is not installed";
-    EXPECT_FALSE(saveAs().isEmpty());
+    expectEnglish(false, "a Chinese launch");
     storeUiLanguageChoice(true);
-    EXPECT_EQ(saveAs(), QStringLiteral("Save As"));
+    expectEnglish(true, "switched to English");
     storeUiLanguageChoice(false);
-    EXPECT_NE(saveAs(), QStringLiteral("Save As"));
+    expectEnglish(false, "back to Chinese");
     storeUiLanguageChoice(true);
 }
 

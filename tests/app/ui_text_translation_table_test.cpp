@@ -113,6 +113,30 @@ TEST(UiTextTranslationTable, EnglishKeepsLineBreaksAndTabs) {
     }
 }
 
+// A counted word shows in its form for the number, never as its "{one|other}"
+// choice: every counted English text formatted with 1 and with 2 keeps no brace.
+TEST(UiTextTranslationTable, CountedWordsTakeTheirFormForOneAndForTwo) {
+    int counted = 0;
+    for (const auto& row : uiTextTranslationTable()) {
+        const std::string_view english(row.english);
+        if (english.find('{') == std::string_view::npos || english.find('|') == std::string_view::npos) continue;
+        ++counted;
+        for (int count : {1, 2}) {
+            QVariantList args;
+            for (std::string_view spec : formatSpecifierTexts(english)) {
+                const char c = spec.back();
+                if (c == '@' || c == 's') args << QStringLiteral("Name");
+                else if (std::string_view("fFeEgG").find(c) != std::string_view::npos) args << double(count);
+                else args << count;
+            }
+            const QString shown = formatText(QString::fromUtf8(row.english), args);
+            EXPECT_FALSE(shown.contains(QLatin1Char('{')) || shown.contains(QLatin1Char('|')))
+                << count << ": " << shown.toStdString();
+        }
+    }
+    EXPECT_GT(counted, 0);
+}
+
 TEST(UiTextTranslationTable, EveryTextIsValidUtf8AndEveryEnglishTextIsTranslated) {
     for (const auto& row : uiTextTranslationTable()) {
         EXPECT_TRUE(isValidUtf8(row.chinese)) << shown(row.chinese);

@@ -19,7 +19,8 @@ add_dependencies(app_update_flow_test update_fake_program)
 add_test(NAME app_update_flow_test
   COMMAND unshare -rn sh -c "ip link set lo up && exec dbus-run-session -- \"$0\"" $<TARGET_FILE:app_update_flow_test>)
 set_tests_properties(app_update_flow_test PROPERTIES TIMEOUT 600
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS "offscreen")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEXMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}" LABELS "offscreen"
+  SKIP_RETURN_CODE 77)
 
 vex_test(app_update_configuration_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/update_configuration_test.cpp

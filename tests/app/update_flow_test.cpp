@@ -5,6 +5,7 @@
 #include "app/update/update_controller.h"
 #include "platform/data/update_crypto.h"
 #include "platform/data/user_defaults.h"
+#include "support/cannot_run_here.h"
 #include "support/https_test_server.h"
 #include "support/slowness.h"
 
@@ -339,7 +340,10 @@ TEST_F(UpdateFlow, CancellingEndsQuietlyAndASecondRequestDoesNothing) {
 
 TEST_F(UpdateFlow, TheNotificationsUpdateActionInstalls) {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
+  if (!bus.isConnected()) {
+    vex::test::noteCannotRunHere();
+    GTEST_SKIP() << "no session bus";
+  }
   FakeNotificationServer fake;
   ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots |
                                                                              QDBusConnection::ExportAllSignals));
@@ -388,5 +392,5 @@ TEST_F(UpdateFlow, AProgramOutsideAnInstallTreeGetsThePackageInItsDownloads) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return vex::test::runAllTestsReportingSkips();
 }

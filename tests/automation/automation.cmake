@@ -5,6 +5,7 @@ vex_test(automation_request_test
     ${CMAKE_CURRENT_LIST_DIR}/action_arguments_parser_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/action_url_parser_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input_path_forwarding_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/utf8_text_test.cpp
   LIBS vex_automation
 )
 

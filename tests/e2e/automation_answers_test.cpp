@@ -244,6 +244,29 @@ TEST_P(AutomationAnswers, TheConsentAlertIsTitledWithTheProgramAndAsksInItsText)
   }
 }
 
+// A file name of 255 bytes is wider than any alert: it is cut in its middle,
+// so that the end of the name a person is asked about (".png") shows.
+TEST_P(AutomationAnswers, TheConsentAlertKeepsTheEndOfANameTooLongForIt) {
+  ASSERT_NO_FATAL_FAILURE(launchIn("en_US"));
+  const QString name = QStringLiteral("start-") + QString(255 - 10, QLatin1Char('m')) + QStringLiteral(".png");
+  const QString target = QFileInfo(homePath()).canonicalFilePath() + QLatin1Char('/') + name;
+  auto process = ask({"pins", "list", "--to", target});
+  const auto alert = consentAlert();
+  ASSERT_TRUE(alert) << "no alert titled with the program's name";
+  EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
+  const QStringList lines = copiedLines(*alert, 4);
+  ASSERT_GE(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+  const QString shown = lines[3];
+  const QString folder = QFileInfo(homePath()).canonicalFilePath() + QStringLiteral("/start-");
+  EXPECT_TRUE(shown.startsWith(folder)) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("m.png"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LT(shown.size(), target.size()) << shown.toStdString();
+  ASSERT_NO_FATAL_FAILURE(answerAlert(alert, false));
+  EXPECT_EQ(exitStatus(*process), 5);
+  EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 // The history's own questions, asked after the consent, are titled with the
 // program's name too and ask in their text: the title bar never repeats the
 // question. Declined, nothing is deleted or cleared (5).

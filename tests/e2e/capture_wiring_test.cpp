@@ -102,6 +102,49 @@ class CaptureWiring : public VexmoraE2eTest {
     return centre ? screen().grabScreen(QRect(*centre - QPoint(12, 12), QSize(24, 24))) : QImage();
   }
 
+  // A window (xmessage) turned into the whiteboard's source, started once the
+  // window manager (if any) takes windows on: Super+Alt+W over it, a hover
+  // and a click; the rest of the screen then shows the board's background.
+  void openWhiteboardOverAWindow(QProcess& source) {
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    source.setProcessEnvironment(environment());
+    ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
+    source.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x160+300+250"),
+                                              QStringLiteral("-bg"), QStringLiteral("#3366aa"),
+                                              QStringLiteral("whiteboard source")});
+    ASSERT_TRUE(source.waitForStarted(vex::test::scaledDeadline(5000)));
+    ASSERT_TRUE(waitFor([&] { return near(screen().pixelAt(kInSource), kSourceBlue, 3); }, 15000)) << "xmessage did not show: " << std::hex << screen().pixelAt(kInSource) << " "
+                             << source.readAllStandardError().toStdString()
+                             << run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                                    .toStdString();
+    // Window recognition takes windows that name their process; xmessage names none.
+    ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source.processId()));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+
+    screen().movePointer(kInSource.x(), kInSource.y());
+    // Super+Alt+W: the whiteboard.
+    ASSERT_TRUE(tapHotKey('w', {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));
+    // Hovering highlights the window; a click makes it the whiteboard and the
+    // rest of the screen turns into the plain background.
+    const QPoint corner(screenRect().width() - 30, screenRect().height() - 30);
+    for (int step = 0; step < 4; ++step) screen().movePointer(kInSource.x() + 4 - 2 * (step % 2), kInSource.y() + step);
+    screen().movePointer(kInSource.x(), kInSource.y());
+    screen().click(kInSource);
+    ASSERT_TRUE(waitFor([&] { return boardBackground(corner); }, 15000)) << std::hex << screen().pixelAt(corner) << " at the corner, " << screen().pixelAt(kInSource)
+                            << " in the source\n"
+                            << residentOutput();
+    ASSERT_TRUE(near(screen().pixelAt(kInSource), kSourceBlue, 3)) << "the source stays where it was";
+  }
+
+  // The whiteboard's plain background (white or black) shows at the point.
+  bool boardBackground(QPoint p) {
+    const QRgb c = screen().pixelAt(p);
+    return near(c, 0xFFFFFFFF, 2) || near(c, 0xFF000000, 2);
+  }
+
+  static constexpr QRgb kSourceBlue = 0xFF3366AA;
+  static constexpr QPoint kInSource{420, 330};
+
   const QRect selection_{QPoint(333, 217), QSize(401, 263)};
 };
 
@@ -289,55 +332,21 @@ TEST_P(CaptureWiring, XStepsTheEraserButtonThroughItsThreeVariants) {
 }
 
 TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopiedThere) {
-  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
-  // A window to turn into the whiteboard's source, started once the window
-  // manager (if any) takes windows on.
   QProcess source;
-  source.setProcessEnvironment(environment());
-  const QRgb sourceBlue = 0xFF3366AA;
-  const QPoint inSource(420, 330);
-  ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
-  source.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("240x160+300+250"),
-                                            QStringLiteral("-bg"), QStringLiteral("#3366aa"),
-                                            QStringLiteral("whiteboard source")});
-  ASSERT_TRUE(source.waitForStarted(vex::test::scaledDeadline(5000)));
-  ASSERT_TRUE(waitFor([&] { return near(screen().pixelAt(inSource), sourceBlue, 3); }, 15000)) << "xmessage did not show: " << std::hex << screen().pixelAt(inSource) << " "
-                           << source.readAllStandardError().toStdString()
-                           << run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                                  .toStdString();
-  // Window recognition takes windows that name their process; xmessage names none.
-  ASSERT_TRUE(nameWindowsProcess(QStringLiteral("Xmessage"), source.processId()));
-  ASSERT_NO_FATAL_FAILURE(startResident());
-
-  screen().movePointer(inSource.x(), inSource.y());
-  // Super+Alt+W: the whiteboard.
-  ASSERT_TRUE(tapHotKey('w', {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));
-  // Hovering highlights the window; a click makes it the whiteboard and the
-  // rest of the screen turns into the plain background.
-  const QPoint corner(screenRect().width() - 30, screenRect().height() - 30);
-  auto background = [&](QPoint p) {
-    const QRgb c = screen().pixelAt(p);
-    return near(c, 0xFFFFFFFF, 2) || near(c, 0xFF000000, 2);
-  };
-  for (int step = 0; step < 4; ++step) screen().movePointer(inSource.x() + 4 - 2 * (step % 2), inSource.y() + step);
-  screen().movePointer(inSource.x(), inSource.y());
-  screen().click(inSource);
-  ASSERT_TRUE(waitFor([&] { return background(corner); }, 15000)) << std::hex << screen().pixelAt(corner) << " at the corner, " << screen().pixelAt(inSource)
-                          << " in the source\n"
-                          << residentOutput();
-  ASSERT_TRUE(near(screen().pixelAt(inSource), sourceBlue, 3)) << "the source stays where it was";
+  ASSERT_NO_FATAL_FAILURE(openWhiteboardOverAWindow(source));
+  auto background = [&](QPoint p) { return boardBackground(p); };
 
   // Three wheel notches up beside the source zoom in about that point: the
   // source grows away from it, its top-left corner moves right and down.
   const QPoint zoomAt(200, 200);
   // The source's blue area, found from the inside out.
-  int left = inSource.x(), top = inSource.y();
-  while (left > 0 && near(screen().pixelAt(QPoint(left - 1, inSource.y())), sourceBlue, 3)) --left;
-  while (top > 0 && near(screen().pixelAt(QPoint(inSource.x(), top - 1)), sourceBlue, 3)) --top;
+  int left = kInSource.x(), top = kInSource.y();
+  while (left > 0 && near(screen().pixelAt(QPoint(left - 1, kInSource.y())), kSourceBlue, 3)) --left;
+  while (top > 0 && near(screen().pixelAt(QPoint(kInSource.x(), top - 1)), kSourceBlue, 3)) --top;
   ASSERT_GT(left, zoomAt.x() + 20);
   ASSERT_GT(top, zoomAt.y() + 20);
   const QPoint nearCorner(left + 6, top + 6);
-  ASSERT_TRUE(near(screen().pixelAt(nearCorner), sourceBlue, 3));
+  ASSERT_TRUE(near(screen().pixelAt(nearCorner), kSourceBlue, 3));
   screen().movePointer(zoomAt.x(), zoomAt.y());
   for (int notch = 0; notch < 3; ++notch) {
     screen().pressButton(4);
@@ -392,6 +401,45 @@ TEST_P(CaptureWiring, AWhiteboardStrokeLandsUnderThePointerAfterZoomingAndIsCopi
   int onStroke = 0;
   for (int x = 640; x < 860; ++x) onStroke += reddish(copied.pixel(x, strokeY)) ? 1 : 0;
   EXPECT_GT(onStroke, 180) << "the copied stroke is where it was drawn";
+  source.kill();
+  source.waitForFinished(2000);
+}
+
+// Step badges set one after another on the whiteboard: each click sets a
+// badge and opens its caption for typing (closing the one before), and all
+// six stay on the board, then go into the copy.
+TEST_P(CaptureWiring, SixStepBadgesSetOneAfterAnotherAllStayOnTheWhiteboard) {
+  QProcess source;
+  ASSERT_NO_FATAL_FAILURE(openWhiteboardOverAWindow(source));
+  const std::optional<QPoint> badgeTool = whiteboardToolbarActionCentre("badge");
+  ASSERT_TRUE(badgeTool) << "no badge button on the whiteboard's toolbar";
+  screen().movePointer(badgeTool->x() - 3, badgeTool->y());
+  // The first badge shows that the button was taken.
+  screen().click(*badgeTool);
+
+  // A column right of the source, each badge's caption opening to its right.
+  std::vector<QPoint> badges;
+  for (int i = 0; i < 6; ++i) badges.push_back(QPoint(680, 170 + 56 * i));
+  auto badgeShownAt = [&](QPoint at) {
+    return countPixels(screen().grabScreen(QRect(at - QPoint(8, 8), QSize(17, 17))), reddish) > 40;
+  };
+  for (const QPoint at : badges) {
+    ASSERT_TRUE(boardBackground(at + QPoint(0, 12))) << "the board is not plain at " << at.x() << "," << at.y();
+    screen().movePointer(at.x() - 2, at.y());
+    screen().click(at);
+    ASSERT_TRUE(waitFor([&] { return badgeShownAt(at); }, 15000))
+        << "no badge where the board was clicked at " << at.x() << "," << at.y() << "\n" << residentOutput();
+  }
+  for (const QPoint at : badges) EXPECT_TRUE(badgeShownAt(at)) << "the badge at " << at.y() << " went";
+
+  tapKey('c', {0xffe3});
+  ASSERT_TRUE(waitUntilCaptureEnded()) << residentOutput();
+  const QImage copied = copiedImage();
+  ASSERT_EQ(copied.size(), screenRect().size()) << residentOutput();
+  for (const QPoint at : badges)
+    EXPECT_GT(countPixels(copied.copy(QRect(at - QPoint(8, 8), QSize(17, 17))), reddish), 40)
+        << "the copy lacks the badge at " << at.y();
+  EXPECT_TRUE(residentRunning()) << residentOutput();
   source.kill();
   source.waitForFinished(2000);
 }

@@ -4,11 +4,12 @@
 // read, or that holds numbers out of range, loses no pin and no file, and
 // the user reads of it on the screen, in English and in Chinese; a
 // history entry whose meta file is damaged keeps its picture and lists again,
-// one whose picture was emptied or deleted is made again from its source,
-// and one where nothing reads is set aside;
+// one whose picture was emptied, deleted or damaged inside its pixel data is
+// made again from its source, and one where nothing reads is set aside;
 // a copy with clipboard history on is one entry; the pin-group folder is the
 // user's alone.
 
+#include "e2e/automation_e2e_fixture.h"
 #include "e2e/history_e2e_fixture.h"
 #include "e2e/recovered_work_notice.h"
 
@@ -94,6 +95,28 @@ class DamagedFiles : public WithRecoveredWorkNotice<HistoryE2eTest> {
     return size.isValid() && meta.value(QStringLiteral("pixelWidth")) == QString::number(size.width()) &&
            meta.value(QStringLiteral("pixelHeight")) == QString::number(size.height()) &&
            meta.value(QStringLiteral("id")) == stem.section(QLatin1Char('_'), 1);
+  }
+  // `count` bytes in the middle of the first data chunk changed, its
+  // checksum not: the file's length, head and end stay as they were.
+  static QByteArray spoiledInsideItsData(QByteArray png, qsizetype count) {
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    if (data < 4) return {};
+    const qsizetype length = qsizetype(qFromBigEndian<quint32>(png.constData() + data - 8));
+    if (length < count) return {};
+    const qsizetype from = data + (length - count) / 2;
+    for (qsizetype i = from; i < from + count; ++i) png[i] = char(png[i] ^ 0x5a);
+    return png;
+  }
+  // The picture at `path` holds, pixel for pixel, what the screen showed in `selection`.
+  bool showsWhatWasCaptured(const QString& path, const QRect& selection) {
+    QImage picture;
+    if (!picture.load(path, "PNG") || picture.size() != selection.size()) return false;
+    const QImage shown = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if ((shown.pixel(x, y) & 0xFFFFFFu) != (picture_.pixel(selection.x() + x, selection.y() + y) & 0xFFFFFFu))
+          return false;
+    return true;
   }
   // The history dock (102 points high at the bottom) with `cards` cards.
   bool dockShowsCards(int cards) {
@@ -368,6 +391,111 @@ TEST_P(DamagedFiles, AHistoryEntryWithAnEmptyPictureAndACutMetaFileIsMadeAgainFr
   screen().movePointer(screen().screenSize().width() / 2, 40);
   tapKey('h', {kSuper, kShift});
   EXPECT_TRUE(waitFor([&] { return dockShowsCards(2); }, 20000)) << "the dock does not show two cards";
+}
+
+// A picture damaged inside its pixel data (64 bytes of its first data chunk;
+// its length, head and end whole) passes the start's look at its first and
+// last bytes; read through after the start, it is made again from its
+// editable source, pixel for pixel what was captured, and pins again.
+TEST_P(DamagedFiles, AHistoryPictureDamagedInsideItsDataIsMadeAgainFromItsSourceAfterAStart) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  const QRect selection(120, 140, 260, 180);
+  ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+  ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+  ASSERT_TRUE(waitFor([&] { return historyEntryStems().size() == 1; }, 30000));
+  const QString stem = historyEntryStems().first();
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+
+  const QDir folder(historyFolder());
+  const auto path = [&](const char* extension) { return folder.filePath(stem + QLatin1String(extension)); };
+  ASSERT_TRUE(showsWhatWasCaptured(path(".png"), selection));
+  const QByteArray spoiled = spoiledInsideItsData(readFile(path(".png")), 64);
+  ASSERT_FALSE(spoiled.isEmpty());
+  ASSERT_NO_FATAL_FAILURE(writeFile(path(".png"), spoiled));
+  QMap<QString, QByteArray> kept;
+  for (const char* extension : {".source.png", ".edit", ".meta"}) kept.insert(path(extension), readFile(path(extension)));
+  ASSERT_FALSE(kept.value(path(".source.png")).isEmpty());
+
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  EXPECT_TRUE(waitFor([&] { return showsWhatWasCaptured(path(".png"), selection); }, 30000))
+      << "the damaged picture was not made again\n" << residentOutput();
+  for (auto it = kept.begin(); it != kept.end(); ++it)
+    EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " was deleted or changed";
+  // The entry pins again from the command line.
+  auto pin = startCommandLine({QStringLiteral("history"), QStringLiteral("pin"), stem.section(QLatin1Char('_'), 1)});
+  EXPECT_EQ(commandLineExitCode(*pin), 0);
+  EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000)) << "the entry was not pinned";
+}
+
+// A listed entry whose picture cannot be read (emptied while Vexmora runs)
+// is no missing entry: the command line says why and exits 1 (execution
+// failed), and a click on its card in the dock answers with a notice that
+// says why, in either language.
+TEST_P(DamagedFiles, AHistoryEntryWhosePictureCannotBeReadSaysWhy) {
+  constexpr uint32_t kControl = 0xffe3;
+  const struct {
+    const char* locale;
+    QString title, reason;
+  } languages[] = {
+      {"zh_CN", QStringLiteral("无法贴出历史图片"), QStringLiteral("历史图片已损坏，无法读取。")},
+      {"en_US", QStringLiteral("Cannot pin the history picture"),
+       QStringLiteral("The history picture is damaged and cannot be read.")},
+  };
+  const QDir folder(historyFolder());
+  for (const auto& language : languages) {
+    SCOPED_TRACE(language.locale);
+    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    // The language a first launch takes from the locale.
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
+    forgetFirstLaunch();
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    const QStringList before = historyEntryStems();
+    ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(200, 160, 240, 160)));
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+    QString stem;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          for (const QString& candidate : historyEntryStems())
+            if (!before.contains(candidate)) stem = candidate;
+          return !stem.isEmpty();
+        },
+        30000));
+    ASSERT_NO_FATAL_FAILURE(writeFile(folder.filePath(stem + QStringLiteral(".png")), QByteArray()));
+
+    auto pin = startCommandLine({QStringLiteral("history"), QStringLiteral("pin"), stem.section(QLatin1Char('_'), 1)},
+                                [](QProcess& process) { process.setProcessChannelMode(QProcess::SeparateChannels); });
+    EXPECT_EQ(commandLineExitCode(*pin), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(pin->readAllStandardError()), QStringLiteral("vexmora: ") + language.reason + u'\n');
+
+    // Its card is the newest, the first in the dock; a click on it tells why.
+    screen().movePointer(screen().screenSize().width() / 2, 40);
+    tapKey('h', {kSuper, kShift});
+    ASSERT_TRUE(waitFor([&] { return dockShowsCards(int(before.size()) + 1); }, 20000)) << "the dock did not open";
+    std::optional<QRect> dock;
+    for (const MappedWindow& w : screen().viewableWindowsOf(residentPid()))
+      if (w.geometry.height() == 102 && w.geometry.bottom() > screen().screenSize().height() - 140) dock = w.geometry;
+    ASSERT_TRUE(dock);
+    const QPoint card = dock->topLeft() + QPoint(32 + 39, 12 + 39);
+    screen().movePointer(card.x(), card.y());
+    screen().click(card);
+    const auto notice = waitForResidentWindow(
+        [](const MappedWindow& w) { return windowTitle(w.id) == QLatin1String("Vexmora") && w.geometry.width() >= 100; },
+        20000);
+    ASSERT_TRUE(notice) << "a click on the card said nothing";
+    ASSERT_TRUE(waitFor([&] { return keyboardFocusIn(notice->id); }, 15000)) << "the notice did not take the keyboard";
+    // Its words as a person copies them out of it.
+    tapKey('c', {kControl});
+    EXPECT_TRUE(waitFor(
+        [&] {
+          QStringList lines = QString::fromUtf8(readClipboard(QStringLiteral("UTF8_STRING"))).split(u'\n');
+          for (QString& line : lines) line = line.trimmed();  // the toolkit ends its lines with CR LF
+          return lines.contains(language.title) && lines.contains(language.reason);
+        },
+        10000))
+        << readClipboard(QStringLiteral("UTF8_STRING")).toStdString();
+    tapKey(kEscape);
+    EXPECT_TRUE(waitFor([&] { return !screen().isViewable(notice->id); }, 10000)) << "the notice stayed";
+  }
 }
 
 // Files deleted by hand while Vexmora was not running: an entry whose

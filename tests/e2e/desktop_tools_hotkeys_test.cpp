@@ -2,8 +2,9 @@
 // D-Bus session with a fresh HOME. Super+Alt+R, Super+Alt+C and Super+Alt+M
 // (pressed through XTest) open the scale ruler, the caliper and the angle
 // measure; each is found drawn on the screen (a grab of the root window shows
-// the tool's own pixels at its place over a plain background) and Esc closes
-// it again; without a window manager and under openbox.
+// the tool's own pixels at its place over a plain background), is clicked or
+// dragged, and Esc closes it again, twice over; without a window manager and
+// under openbox.
 
 #include <cstdlib>
 
@@ -107,7 +108,11 @@ TEST_P(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
   // The pointer rests on the screen away from every probe.
   screen_.movePointer(size.width() - 200, size.height() / 2);
   screen_.sync();
+  // Each tool twice: the second opening comes after the first panel was
+  // deleted, and each is used (clicked or dragged) before Esc closes it.
+  for (int round = 0; round < 2; ++round) {
   for (const ToolCase& tool : kTools) {
+    SCOPED_TRACE(round == 0 ? "first opening" : "second opening");
     const QPoint probe = tool.probe(size);
     ASSERT_TRUE(waitFor([&] { return backgroundAt(probe); }, 10000)) << tool.name << ": the screen is not plain";
     ASSERT_TRUE(toolOpensWith({super, alt, tool.key}, probe)) << tool.name << " was not drawn at " << probe.x()
@@ -131,11 +136,18 @@ TEST_P(DesktopToolsHotkeys, HotKeysOpenEachToolOnScreenAndEscClosesIt) {
       const bool labelled = waitFor([&] { return toolDrawnAt(label); }, 12000);
       EXPECT_TRUE(labelled) << "no length label after two clicks";
       screen_.movePointer(size.width() - 200, size.height() / 2);
+    } else {
+      // A drag in the lower right, clear of the probes: the tool takes it and stays.
+      drag(QRect(QPoint(size.width() * 6 / 10, size.height() * 7 / 10), QSize(120, 60)));
+      screen_.movePointer(size.width() - 200, size.height() / 2);
+      screen_.sync();
+      EXPECT_TRUE(waitFor([&] { return toolDrawnAt(probe); }, 12000)) << tool.name << " went after a drag";
     }
     keys_.tap({esc});
     EXPECT_TRUE(waitFor([&] { return backgroundAt(probe); }, 30000)) << tool.name << " stayed after Esc";
   }
-  EXPECT_TRUE(residentRunning());
+  }
+  EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, DesktopToolsHotkeys, vex::test::kAllWindowManagers,

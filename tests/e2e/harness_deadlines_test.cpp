@@ -1,9 +1,11 @@
 // The harness's deadlines: the slowness factor from what the machine shows
 // (load, cores this process may run on, a timed spin, a factor chosen by
-// hand), a deadline scaled by it, and the waits that take it (`waitFor`) or
-// keep their time (`happensWithin`, the grace period of an absence).
+// hand), worked out on given inputs: what share of a core a spin gets beside
+// other work is the scheduler's choice, and the deadlines the factor scales
+// are the live measure. Then a deadline scaled by it, and the waits that take
+// it (`waitFor`) or keep their time (`happensWithin`, the grace period of an
+// absence).
 #include "e2e/x11_test_client.h"
-#include "support/busy_loops.h"
 #include "support/slowness.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,12 @@ TEST(SlownessFactor, FollowsTheLoadOnTheCoresWeMayRunOnAndTheShareOfACoreASpinGo
       {"pinned to two cores, the load elsewhere", machine(6.0, 2, 25, 25), 3.0},
       {"a load that came up too recently for the average", machine(2.0, 8, 30, 10), 3.0},
       {"two busy loops a core beside the test", machine(16.5, 8, 27, 9), 3.0},
+      // How much of a core a spin gets beside busy loops is the scheduler's
+      // choice: on eight cores it got 57-64% of one before the load average
+      // caught up, and the factor is what that share gives, no more.
+      {"two busy loops a core, seen by the spin alone", machine(0.9, 8, 25, 15), 25.0 / 15.0},
+      {"two busy loops a core, once the average has caught up", machine(16.8, 8, 25, 15), 2.1},
+      {"two busy loops on each of four cores", machine(8.4, 4, 25, 16), 2.1},
       {"nothing measured", machine(0, 1, 0, 0), 1.0},
       {"no cores read", machine(30.0, 0, 0, 0), 1.0},
       {"chosen by hand on a loaded machine", machine(64.0, 8, 25, 3, 2.5), 2.5},
@@ -110,15 +118,6 @@ TEST(SlownessFactor, ReadsTheChoiceFromTheEnvironmentAndMeasuresWithoutOne) {
     EXPECT_GT(in.spinCpuMs, 0) << unreadable;
     EXPECT_GE(vex::test::slownessFactor(in), 1.0) << unreadable;
   }
-}
-
-TEST(SlownessFactor, SeesTwoBusyLoopsACoreBesideIt) {
-  ChosenSlowness chosen(nullptr);
-  // Two spinning threads on each core this test may run on: the spin gets a
-  // third of a core at most, whatever the load average has caught up with.
-  vex::test::BusyLoops busy(2 * vex::test::coresWeMayRunOn());
-  const SlownessInputs in = vex::test::readSlownessInputs();
-  EXPECT_GE(vex::test::slownessFactor(in), 2.0) << vex::test::describeSlowness(in, vex::test::slownessFactor(in));
 }
 
 TEST(SlownessDeadlines, AWaitForWorkTakesTheFactorAndAGracePeriodKeepsItsTime) {

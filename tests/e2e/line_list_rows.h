@@ -18,8 +18,6 @@ struct LineListDocument {
   static constexpr int kRowHeight = 24;
   static constexpr int kFirstLine = 101;
   static constexpr int kScale = 2;    // each font pixel is 2 x 2
-  static constexpr int kAdvance = 12; // a glyph cell, 5 font pixels and a gap
-  static constexpr int kGlyphTop = 5; // rows above the glyphs in a row
   static constexpr int kLeftMargin = 8;
   static constexpr int kRightMargin = 20;
   static constexpr uint32_t kBackground = 0xfcfcfc;
@@ -27,18 +25,42 @@ struct LineListDocument {
   // uneven: no two neighbouring rows of a glyph are alike.
   static constexpr uint32_t kInk = 0x282828, kLowerInk = 0x646464;
 
+  // What tells the entries apart: a random item number (Distinct), or, in
+  // lists whose rows look alike, only a line number (Numbered), a time of
+  // day a second apart (Timestamped) or one word (OneWord); Identical rows
+  // are a pure pattern that nothing but the scroll can place.
+  enum class Texts { Distinct, Numbered, Timestamped, OneWord, Identical };
+
   int width = 0;  // columns of the view the list fills
   int lines = 0;  // entries in the list
+  int scale = kScale;          // each font pixel is scale x scale
+  int rowHeight = kRowHeight;  // rows of one entry
   std::vector<std::string> texts;  // leftText of each entry, made once: a redraw is as quick as a list box's
 
-  LineListDocument(int viewWidth, int entries) : width(viewWidth), lines(entries) {
-    for (int line = 0; line < entries; ++line) texts.push_back(leftText(line));
+  LineListDocument(int viewWidth, int entries, Texts kind = Texts::Distinct, int fontScale = kScale,
+                   int entryRows = kRowHeight)
+      : width(viewWidth), lines(entries), scale(fontScale), rowHeight(entryRows) {
+    for (int line = 0; line < entries; ++line) texts.push_back(leftText(line, kind));
   }
 
-  int rows() const { return lines * kRowHeight; }
+  int rows() const { return lines * rowHeight; }
+  int advance() const { return 6 * scale; }  // a glyph cell, 5 font pixels and a gap
+  int glyphTop() const { return (rowHeight - 7 * scale) / 2; }
 
   // The text of an entry left of its fixed end.
-  static std::string leftText(int line) {
+  static std::string leftText(int line, Texts kind = Texts::Distinct) {
+    const auto twoDigits = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    switch (kind) {
+      case Texts::Numbered: return "Line " + std::to_string(kFirstLine + line) + " item";
+      case Texts::Timestamped:
+        return "10:" + twoDigits(line / 60 % 60) + ":" + twoDigits(line % 60) + " item set";
+      case Texts::OneWord: {
+        static const char* const syllables[] = {"ti", "me", "no", "li", "so", "fe", "ho", "gi"};
+        return std::string("Line item ") + syllables[line / 64 % 8] + syllables[line / 8 % 8] + syllables[line % 8];
+      }
+      case Texts::Identical: return "Line item";
+      case Texts::Distinct: break;
+    }
     uint32_t h = uint32_t(line) * 2654435761u;
     h ^= h >> 13;
     h *= 2246822519u;
@@ -49,23 +71,24 @@ struct LineListDocument {
 
   // 0xRRGGBB of the pixel at column x of list row `row`.
   uint32_t pixel(int x, int row) const {
-    const int line = row / kRowHeight, inRow = row % kRowHeight - kGlyphTop;
-    if (line < 0 || line >= lines || inRow < 0 || inRow >= 7 * kScale) return kBackground;
+    const int line = row / rowHeight, inRow = row % rowHeight - glyphTop();
+    if (line < 0 || line >= lines || inRow < 0 || inRow >= 7 * scale) return kBackground;
     static const std::string right = kRightText;
-    const int rightStart = width - kRightMargin - int(right.size()) * kAdvance;
+    const int cell = advance();
+    const int rightStart = width - kRightMargin - int(right.size()) * cell;
     char c = ' ';
     int cellX = 0;
     if (x >= rightStart && x < width - kRightMargin) {
-      c = right[size_t((x - rightStart) / kAdvance)];
-      cellX = (x - rightStart) % kAdvance;
+      c = right[size_t((x - rightStart) / cell)];
+      cellX = (x - rightStart) % cell;
     } else if (x >= kLeftMargin) {
       const std::string& left = texts[size_t(line)];
-      const int index = (x - kLeftMargin) / kAdvance;
-      if (index < int(left.size()) && kLeftMargin + (index + 1) * kAdvance <= rightStart) c = left[size_t(index)];
-      cellX = (x - kLeftMargin) % kAdvance;
+      const int index = (x - kLeftMargin) / cell;
+      if (index < int(left.size()) && kLeftMargin + (index + 1) * cell <= rightStart) c = left[size_t(index)];
+      cellX = (x - kLeftMargin) % cell;
     }
-    if (!glyphBit(c, cellX / kScale, inRow / kScale)) return kBackground;
-    return inRow % kScale ? kLowerInk : kInk;
+    if (!glyphBit(c, cellX / scale, inRow / scale)) return kBackground;
+    return scale > 1 && inRow % scale ? kLowerInk : kInk;
   }
 
   // Font pixel (column 0..4, row 0..6) of a character; a sixth column is the gap.
@@ -94,6 +117,7 @@ struct LineListDocument {
         {'o', {0x00, 0x00, 0x0e, 0x11, 0x11, 0x11, 0x0e}}, {'f', {0x06, 0x09, 0x08, 0x1c, 0x08, 0x08, 0x08}},
         {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}}, {'l', {0x0c, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0e}},
         {'g', {0x00, 0x0f, 0x11, 0x11, 0x0f, 0x01, 0x0e}}, {'s', {0x00, 0x00, 0x0e, 0x10, 0x0e, 0x01, 0x1e}},
+        {':', {0x00, 0x0c, 0x0c, 0x00, 0x0c, 0x0c, 0x00}},
     };
     if (c >= '0' && c <= '9') return &digits[c - '0'];
     for (const Letter& l : letters)

@@ -110,6 +110,33 @@ TEST_P(PinEditing, AStrokeDrawnInThePinStaysInItsPixelsAndAfterARestart) {
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
+// Esc ends the editor in the pin; a second Esc right after it, as a person
+// presses twice to be sure, leaves the pin and its files: only the pin holds
+// what was edited in it.
+TEST_P(PinEditing, TwoQuickEscAfterAnEditInPlaceLeaveThePinAndItsFiles) {
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection_));
+  const QDir pins(environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora/PinGroups"));
+  const auto pictures = [&] { return pins.entryList({QStringLiteral("*.png")}, QDir::Files); };
+  ASSERT_TRUE(waitFor([&] { return !pictures().isEmpty(); }, 20000)) << "the pin's picture is not written";
+  // Rows of an image pin's menu: "复制图片", then "再次编辑".
+  ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(2));
+  ASSERT_TRUE(toolbarWindow().has_value()) << "no editor toolbar under the pin";
+  tapKey(kEscape);
+  tapKey(kEscape);
+  ASSERT_TRUE(waitFor([&] { return !toolbarWindow(0).has_value(); }, 15000)) << "Esc does not end the editor";
+  // A key the pin answers on the screen after both: R turns it upright, so
+  // the second Esc has been handled by then.
+  tapKey('r');
+  const auto turned = [&](const MappedWindow& w) {
+    return std::abs(w.geometry.width() - selection_.height() - 20) <= 4 &&
+           std::abs(w.geometry.height() - selection_.width() - 20) <= 4;
+  };
+  EXPECT_TRUE(waitForResidentWindow(turned, 15000).has_value())
+      << "the pin closed with the second Esc, or R did not reach it";
+  EXPECT_FALSE(pictures().isEmpty()) << "the pin's files were deleted";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinEditing, kAllWindowManagers, windowManagerName);
 
 // The file manager's "Use Vexmora Pin" runs vexmora-pin-files with the chosen

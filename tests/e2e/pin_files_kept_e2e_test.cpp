@@ -6,7 +6,8 @@
 // its whole picture, else from its source with its annotations drawn again)
 // and is told once; pins made while the data disk is full
 // and then a quit before there is room come back, with their history
-// entries, once there is room again.
+// entries, once there is room again, each once even when the start that
+// writes them is ended by a logout.
 
 #include "e2e/history_e2e_fixture.h"
 
@@ -14,11 +15,13 @@
 #include "support/slowness.h"
 #include "support/small_disk.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QMap>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <functional>
@@ -367,6 +370,48 @@ TEST_P(PinsOnAFullDataDisk, PinsMadeOnAFullDiskThenAQuitBeforeThereIsRoomComeBac
     EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000))
         << "the pin of " << selection.x() << "," << selection.y() << " did not come back";
   ASSERT_NO_FATAL_FAILURE(stopResident());
+}
+
+// A logout while the start writes the pins the last quit parked, at two
+// moments (as the start takes its hot keys, and once the record is done):
+// each pin comes back once, and the parked record goes.
+TEST_P(PinsOnAFullDataDisk, AQuitWhileParkedPinsAreWrittenBringsEachPinBackOnce) {
+  const QString filler = dataFolder() + QStringLiteral("/filler.bin");
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_TRUE(disk_->fill(filler));
+  const QRect selections[] = {QRect(200, 160, 300, 200), QRect(620, 380, 260, 170)};
+  for (const QRect& selection : selections) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  ASSERT_TRUE(waitFor([&] { return occurrences("pin file write failed") >= 2; }, 30000)) << residentOutput();
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+  ASSERT_TRUE(QFile::remove(filler));
+
+  // The record is beside the data, or in the cache when the data disk was full.
+  const QStringList spools{dataFolder() + QStringLiteral("/PinSpool"),
+                           environment().value(QStringLiteral("XDG_CACHE_HOME")) + QStringLiteral("/com.vexmora.Vexmora/pin-quit-spool")};
+  const auto recordGone = [&] {
+    return std::all_of(spools.begin(), spools.end(), [](const QString& spool) {
+      return QDir(spool).entryList({QStringLiteral("*.parked")}, QDir::Files).isEmpty();
+    });
+  };
+  enum class Moment { HotKeyHeld, RecordDone };
+  for (Moment moment : {Moment::HotKeyHeld, Moment::RecordDone}) {
+    SCOPED_TRACE(int(moment));
+    ASSERT_NO_FATAL_FAILURE(launchResident());
+    ASSERT_TRUE(waitFor([&] { return screen().hotKeyHeldByAnotherClient(keycodesFor('h', {kSuper})); }, 30000));
+    if (moment == Moment::RecordDone) waitFor(recordGone, 30000);
+    ASSERT_NO_FATAL_FAILURE(stopResident());
+    EXPECT_LE(manifestPins().size(), 2);
+  }
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  EXPECT_TRUE(waitFor([&] { return pinsOnDisk().size() == 2; }, 30000)) << pinsOnDisk().size() << " pins on disk";
+  EXPECT_EQ(manifestPins().size(), 2) << "a parked pin was made twice";
+  EXPECT_TRUE(waitFor(recordGone, 30000)) << "the parked record stays";
+  ASSERT_NO_FATAL_FAILURE(showThePinGroup());
+  for (const QRect& selection : selections)
+    EXPECT_TRUE(waitFor([&] { return pinShowing(selection).has_value(); }, 20000))
+        << "the pin of " << selection.x() << "," << selection.y() << " did not come back";
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+  EXPECT_EQ(manifestPins().size(), 2) << "a parked pin was made twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinFilesKept, kAllWindowManagers, windowManagerName);

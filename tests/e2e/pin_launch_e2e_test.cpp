@@ -3,17 +3,24 @@
 // pressed the moment the start holds it shows every pin with its picture
 // (with every core busy),
 // and a logout the moment the start holds its hot keys keeps every pin for
-// the next start.
+// the next start. Showing the restored pins writes none of their files again
+// (so the quit after it is quick, and a disk without room for a second copy
+// loses nothing to a kill at any moment), and pins on the screen whose folder
+// was deleted are written again from the screen's copy.
 
 #include "e2e/history_e2e_fixture.h"
 
 #include "platform/data/property_list.h"
+#include "support/small_disk.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
+#include <csignal>
+#include <memory>
 #include <vector>
 
 namespace vex::test {
@@ -100,6 +107,20 @@ class PinLaunch : public HistoryE2eTest {
     EXPECT_TRUE(waitFor([&] { return pinsShown().size() == size_t(kPins); }, 30000)) << describeShown();
   }
 
+  // A start, then the group shown: every pin on the screen.
+  void startAndShowEveryPin() {
+    ASSERT_NO_FATAL_FAILURE(launchUntilTheGroupKeyIsHeld());
+    ASSERT_NO_FATAL_FAILURE(showTheGroupAndSeeEveryPin());
+  }
+  // A logout (SIGTERM): the program must exit 0 within `deadline` ms.
+  void quitWithin(int deadline) {
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(::kill(pid_t(residentPid()), SIGTERM), 0);
+    ASSERT_TRUE(waitForResidentExit(60000)) << "vexmora did not end after SIGTERM";
+    EXPECT_LE(timer.elapsed(), scaledDeadline(deadline)) << "the quit took " << timer.elapsed() << " ms";
+  }
+
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(HistoryE2eTest::SetUp());
     QImage desktop(screenRect().size(), QImage::Format_RGB32);
@@ -134,7 +155,89 @@ TEST_P(PinLaunch, ALogoutTheMomentTheStartHoldsItsHotKeysKeepsEveryPinForTheNext
   ASSERT_NO_FATAL_FAILURE(stopResident());
 }
 
+TEST_P(PinLaunch, ShowingTheRestoredPinsWritesNoneOfTheirFilesAndTheQuitAfterItIsQuick) {
+  ASSERT_NO_FATAL_FAILURE(writePinFolder());
+  const QMap<QString, QByteArray> before = pinFiles();
+  ASSERT_EQ(before.size(), 3 * kPins);
+  ASSERT_NO_FATAL_FAILURE(startAndShowEveryPin());
+  ASSERT_NO_FATAL_FAILURE(quitWithin(2000));
+  // The same files, byte for byte, and the manifest names every pin by them.
+  const QMap<QString, QByteArray> after = pinFiles();
+  EXPECT_EQ(after.keys(), before.keys());
+  EXPECT_TRUE(after == before) << "the pins' files were written again";
+  EXPECT_EQ(pinsOnDisk().size(), kPins);
+}
+
+TEST_P(PinLaunch, PinsOnTheScreenWhoseFolderWasDeletedAreWrittenAgainAtTheQuit) {
+  ASSERT_NO_FATAL_FAILURE(writePinFolder());
+  ASSERT_NO_FATAL_FAILURE(startAndShowEveryPin());
+  ASSERT_TRUE(QDir(pinFolder()).removeRecursively());
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+  EXPECT_EQ(pinsOnDisk().size(), kPins) << "pins in the manifest with their picture after the quit";
+
+  ASSERT_NO_FATAL_FAILURE(startAndShowEveryPin());
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+}
+
+// The user's data folder on a disk with room for the pins but not for a
+// second copy of them.
+class PinLaunchOnASmallDisk : public PinLaunch {
+ protected:
+  QString dataFolder() const { return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora"); }
+  void TearDown() override {
+    PinLaunch::TearDown();  // the resident ends before its folder goes
+    disk_.reset();
+  }
+  // Mounts the disk with room for the pins and half of them again, and puts
+  // the pins' folder on it.
+  void mountAndWritePins() {
+    ASSERT_NO_FATAL_FAILURE(writePinFolder());
+    const QMap<QString, QByteArray> files = pinFiles();
+    const QByteArray manifestBytes = readFile(pinPath(QStringLiteral("manifest.plist")));
+    qint64 bytes = 0;
+    for (const QByteArray& file : files) bytes += file.size();
+    ASSERT_TRUE(QDir(pinFolder()).removeRecursively());
+    const QByteArray size = QByteArray::number((bytes * 3 / 2 + (1 << 20)) / 1024) + "k";
+    disk_ = std::make_unique<SmallDisk>(dataFolder(), size.constData());
+    if (!disk_->mounted()) GTEST_SKIP() << "cannot mount a tmpfs for the data folder: " << disk_->error();
+    ASSERT_TRUE(QDir().mkpath(pinFolder()));
+    for (auto it = files.begin(); it != files.end(); ++it) ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(it.key()), it.value()));
+    ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(QStringLiteral("manifest.plist")), manifestBytes));
+  }
+  std::unique_ptr<SmallDisk> disk_;
+};
+
+TEST_P(PinLaunchOnASmallDisk, AShowThenAKillAtAnyMomentBringsBackEveryPin) {
+  ASSERT_NO_FATAL_FAILURE(mountAndWritePins());
+  if (IsSkipped()) return;
+  const QMap<QString, QByteArray> original = pinFiles();
+  // The moments of the kill after the key: at once, once a pin shows, once
+  // every pin shows, and once the folder changed after that (a rewrite on
+  // its way), or a while later when it does not.
+  enum class Moment { AtTheKey, FirstPinShown, EveryPinShown, FolderChanged };
+  for (Moment moment : {Moment::AtTheKey, Moment::FirstPinShown, Moment::EveryPinShown, Moment::FolderChanged}) {
+    SCOPED_TRACE(int(moment));
+    ASSERT_NO_FATAL_FAILURE(launchUntilTheGroupKeyIsHeld());
+    const QStringList names = QDir(pinFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    tapKey('h', {kSuper});
+    if (moment == Moment::FirstPinShown) waitFor([&] { return !pinsShown().empty(); }, 30000);
+    if (moment >= Moment::EveryPinShown) waitFor([&] { return pinsShown().size() == size_t(kPins); }, 30000);
+    if (moment == Moment::FolderChanged) {
+      waitFor([&] { return QDir(pinFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot) != names; },
+              scaledDeadline(5000));
+    }
+    ASSERT_NO_FATAL_FAILURE(killResident());
+    EXPECT_EQ(pinsOnDisk().size(), kPins) << "pins in the manifest with their picture after the kill";
+
+    ASSERT_NO_FATAL_FAILURE(startAndShowEveryPin());
+    ASSERT_NO_FATAL_FAILURE(stopResident());
+    EXPECT_TRUE(pinFiles() == original) << "the pins' files changed";
+    if (HasFailure()) return;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinLaunch, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PinLaunchOnASmallDisk, kAllWindowManagers, windowManagerName);
 
 }  // namespace
 }  // namespace pin_launch_e2e_test

@@ -5,9 +5,12 @@
 // The capture's history entry must be on disk and complete once the program
 // runs again: its PNG with the selection's pixels, its meta file, and no
 // temporary file left behind.
+// Every way of quitting, and SIGTERM after captures ended each way (copy,
+// save, Esc) whose kept windows have gone, ends the program with exit 0.
 
 #include <QRegularExpression>
 
+#include <functional>
 #include <optional>
 
 #include "e2e/vexmora_e2e.h"
@@ -122,7 +125,45 @@ TEST_P(QuitAfterACapture, TheTrayMenusQuit) {
   EXPECT_TRUE(waitForResidentExit(30000)) << "vexmora still runs after Quit";
 }
 
+// Region captures ended each way (the copy key, the toolbar's save, Esc):
+// the windows they keep for the next capture go a few seconds later, and
+// with them all the captures owned, while the program runs on; SIGTERM then
+// ends it cleanly (the harness checks the exit).
+class QuitAfterCapturesEndedEachWay : public VexmoraE2eTest {};
+
+TEST_P(QuitAfterCapturesEndedEachWay, Sigterm) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  // What the selections are checked against.
+  picture_ = screen().grabScreen(screenRect());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_TRUE(settingsWindowShown().has_value()) << "the first launch shows the settings window";
+  const QRect selection(QPoint(120, 140), QSize(260, 180));
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Ending endings[] = {
+      {"copy", [&] { copyWithTheKeyboard(); }},
+      {"save",
+       [&] {
+         ASSERT_TRUE(clickToolbarAction("save"));
+         EXPECT_FALSE(saveThroughTheDialog(QStringLiteral("ended.png")).isEmpty()) << "no file saved";
+       }},
+      {"Esc", [&] { tapKey(0xff1b); }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+    ASSERT_NO_FATAL_FAILURE(ending.end());
+    ASSERT_TRUE(waitUntilCaptureEnded()) << residentOutput();
+  }
+  EXPECT_TRUE(waitUntilKeptCaptureWindowsGone()) << "the closed captures' windows stay";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+  ASSERT_NO_FATAL_FAILURE(stopResident());
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterACapture, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterCapturesEndedEachWay, kAllWindowManagers, windowManagerName);
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, QuitAfterCopy, kAllWindowManagers, windowManagerName);
 

@@ -5,8 +5,9 @@
 // another X client reads it back: every row equals the document's row. In
 // manual mode the user's own wheel scrolls the window and only forward
 // notches reach it. The copy and save keys pressed during the capture end it
-// and deliver the long image so far. Runs without a window manager and under
-// openbox.
+// and deliver the long image so far. Once a finished capture's kept window
+// has gone the program runs on and ends cleanly. Runs without a window
+// manager and under openbox.
 
 #include <QBuffer>
 #include <QImage>
@@ -40,6 +41,11 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     VexmoraE2eTest::TearDown();
   }
 
+  // The panel's items are 44 pt wide: the first (mode), the second
+  // (direction), the last (start and finish).
+  int scale() const { return qRound(uiScale()); }
+  QPoint startItem(const QRect& panel) const { return QPoint(panel.right() - 22 * scale(), panel.center().y()); }
+
   bool openScrollingCapture() {
     return tapHotKey('l', {kSuperL, kAltL}, [&] { return !captureWindows().empty(); });
   }
@@ -62,7 +68,7 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
     ASSERT_TRUE(openScrollingCapture()) << "Super+Alt+L opened no capture";
     drag(region);
     const auto shown = waitForResidentWindow(
-        [](const MappedWindow& w) { return w.geometry.size() == kScrollPanelSize; }, 15000);
+        [&](const MappedWindow& w) { return w.geometry.size() == kScrollPanelSize * scale(); }, 15000);
     ASSERT_TRUE(shown) << "no capture panel under the selection";
     panel = shown->geometry;
     // Its items are a person's only way to start and finish: whole on the
@@ -78,7 +84,7 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
   void captureAutomaticallyToTheEnd(const QRect& panel, const QRect& region, unsigned loopsPerCore) {
     std::unique_ptr<EveryCoreBusy> load;
     if (loopsPerCore > 0) load = std::make_unique<EveryCoreBusy>(loopsPerCore);
-    screen().click(QPoint(panel.right() - 22, panel.center().y()));
+    screen().click(startItem(panel));
     // The load started here is not in the slowness the deadlines grew by at
     // the start: each loop a core makes the capture's programs that much slower.
     ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow(0).has_value(); },
@@ -175,6 +181,37 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
       ASSERT_TRUE(waitFor([&] { return screen().grabScreen(glyph) != before; }, 15000))
           << "the direction item did not change (step " << step << ")";
     }
+  }
+
+  // The first item switches to manual scrolling: its letter changes.
+  void switchToManual(const QRect& bar) {
+    const int k = scale();
+    const QPoint modeItem(bar.left() + 22 * k, bar.center().y());
+    const QRect modeGlyph(bar.left() + 8 * k, bar.top() + 8 * k, 28 * k, 28 * k);
+    const QImage automatic = screen().grabScreen(modeGlyph);
+    screen().movePointer(modeItem.x() - 2, modeItem.y());
+    screen().click(modeItem);
+    ASSERT_TRUE(waitFor([&] { return screen().grabScreen(modeGlyph) != automatic; }, 15000))
+        << "the mode item did not switch";
+  }
+
+  // The finish item's tip shows after the frame of the last scroll was taken
+  // (its 0.45 s timer starts later than the 0.18 s frame timer); then finish.
+  void hoverFinishUntilTip(const QRect& bar) {
+    const QPoint finish = startItem(bar);
+    screen().movePointer(finish.x() - 3, finish.y());
+    screen().movePointer(finish.x(), finish.y());
+    EXPECT_TRUE(waitForResidentWindow(
+                    [&](const MappedWindow& w) {
+                      return w.geometry.height() >= 22 * scale() && w.geometry.height() <= 30 * scale();
+                    },
+                    15000))
+        << "no tip over the finish item";
+  }
+  void finishFromPanel(const QRect& bar) {
+    hoverFinishUntilTip(bar);
+    screen().click(startItem(bar));
+    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000)) << "no long-image editor";
   }
 
   void wheelNotch(QPoint at, int button) {
@@ -304,6 +341,114 @@ class LineListCaptureE2e : public ScrollingCaptureE2e {
 TEST_P(LineListCaptureE2e, OneRowANotch) { capture({LineListDocument::kRowHeight, false}); }
 TEST_P(LineListCaptureE2e, ThreeRowsANotchOnABusyMachine) { capture({3 * LineListDocument::kRowHeight, true}); }
 
+// A list whose entries look alike, as a list box shows numbered items, like
+// values or repeated log lines: only a line number, a time of day a second
+// apart or one word tells two entries apart. Its program scrolls whole
+// entries a notch, as a list box does. Scrolled to its last entry by the
+// capture itself (with every core busy too) or by the person's wheel, at
+// scale 1 and 2, the copied long image is the list row by row: every entry
+// once, none left out, none twice. Ctrl+C or Ctrl+S midway copies or saves
+// the list down to the rows the region shows at that moment.
+enum class ListRun { Automatic, Manual, CopyKeyMidway, SaveKeyMidway };
+struct LookAlikeList {
+  LineListDocument::Texts texts;
+  int scale;  // the resident's and the list's
+  ListRun run;
+  unsigned loopsPerCore = 0;
+};
+
+class LookAlikeListCaptureE2e : public ScrollingCaptureE2e {
+ protected:
+  void capture(const LookAlikeList& c) {
+    if (c.scale != 1) setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(c.scale));
+    // Entries of 16 rows (32 at scale 2), five to a notch as a list box
+    // scrolls; one under a person's wheel, so that notches coming faster
+    // than the frames of a busy machine still leave two frames overlapping.
+    // The region as a person drags it over the list.
+    const int entryRows = 16 * c.scale;
+    const int entriesPerNotch = c.run == ListRun::Manual ? 1 : 5;
+    const QSize regionSize = c.scale == 1 ? QSize(670, 580) : QSize(900, 600);
+    const QRect region(QPoint((screenRect().width() - regionSize.width()) / 2, 100), regionSize);
+    const QRect windowRect = region.adjusted(-12, -12, 12, 12);
+    const LineListDocument list{windowRect.width(), c.scale == 1 ? 240 : 150, c.texts, c.scale, entryRows};
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::make_unique<ScrollingDocumentWindow>(
+        windowRect, [list](int x, int row) { return list.pixel(x, row); }, list.rows(), entriesPerNotch * entryRows)));
+    QRect panel;
+    ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
+    switch (c.run) {
+      case ListRun::Automatic:
+        ASSERT_NO_FATAL_FAILURE(captureAutomaticallyToTheEnd(panel, region, c.loopsPerCore));
+        return;
+      case ListRun::Manual: {
+        ASSERT_NO_FATAL_FAILURE(switchToManual(panel));
+        // A notch at a time, each shown before the next, and a pause on the
+        // finish item every eight, as a person reads on: a wheel turned on
+        // and on leaves the view no rest for a frame, and past what two
+        // frames overlap nothing can be joined.
+        for (int notches = 1; document_->offset() < document_->maximumOffset(); ++notches) {
+          const int before = document_->offset();
+          wheelNotch(region.center(), 5);
+          ASSERT_TRUE(waitFor([&] { return document_->offset() > before; }, 20000)) << "at row " << before;
+          if (notches % 8 == 0) ASSERT_NO_FATAL_FAILURE(hoverFinishUntilTip(panel));
+        }
+        ASSERT_NO_FATAL_FAILURE(finishFromPanel(panel));
+        expectCopiedImageIsTheDocument(region);
+        return;
+      }
+      case ListRun::CopyKeyMidway:
+      case ListRun::SaveKeyMidway: break;
+    }
+    screen().click(startItem(panel));
+    ASSERT_TRUE(waitFor([&] { return document_->offset() >= 2 * region.height(); }, 60000))
+        << "the list scrolled only to row " << document_->offset();
+    constexpr uint32_t kControlL = 0xffe3;
+    QImage image;
+    const int atTheKey = document_->offset();
+    if (c.run == ListRun::CopyKeyMidway) {
+      tapKey('c', {kControlL});
+      EXPECT_TRUE(waitFor([&] {
+        image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
+        return !image.isNull();
+      }, 30000)) << "nothing copied";
+    } else {
+      tapKey('s', {kControlL});
+      const QString path = saveThroughTheDialog(QStringLiteral("look-alike-list.png"));
+      ASSERT_FALSE(path.isEmpty()) << "nothing saved";
+      image = QImage(path);
+    }
+    ASSERT_TRUE(waitUntilCaptureEnded());
+    ASSERT_FALSE(image.isNull());
+    const int end = document_->offset();
+    EXPECT_LT(end, document_->maximumOffset()) << "the capture went on to the end";
+    // Down to the last row the region showed when the key was pressed (or
+    // after it, where a scroll already made was drawn meanwhile).
+    EXPECT_GE(image.height(), atTheKey + region.height()) << "the list was at row " << atTheKey;
+    EXPECT_LE(image.height(), end + region.height()) << "the list is at row " << end;
+    EXPECT_EQ(image.width(), region.width());
+    EXPECT_EQ(compareWithDocument(image.convertToFormat(QImage::Format_RGB32),
+                                  region.topLeft() - document_->geometry().topLeft()),
+              "");
+  }
+};
+
+using Texts = LineListDocument::Texts;
+TEST_P(LookAlikeListCaptureE2e, NumberedAutomatic) { capture({Texts::Numbered, 1, ListRun::Automatic}); }
+TEST_P(LookAlikeListCaptureE2e, NumberedAutomaticOnABusyMachine) {
+  capture({Texts::Numbered, 1, ListRun::Automatic, 1});
+}
+TEST_P(LookAlikeListCaptureE2e, TimestampedAutomaticAtScaleTwo) { capture({Texts::Timestamped, 2, ListRun::Automatic}); }
+TEST_P(LookAlikeListCaptureE2e, OneWordAutomaticAtScaleTwoOnABusyMachine) {
+  capture({Texts::OneWord, 2, ListRun::Automatic, 1});
+}
+TEST_P(LookAlikeListCaptureE2e, OneWordManual) { capture({Texts::OneWord, 1, ListRun::Manual}); }
+TEST_P(LookAlikeListCaptureE2e, NumberedManualAtScaleTwo) { capture({Texts::Numbered, 2, ListRun::Manual}); }
+TEST_P(LookAlikeListCaptureE2e, TimestampedCopyKeyMidway) { capture({Texts::Timestamped, 1, ListRun::CopyKeyMidway}); }
+TEST_P(LookAlikeListCaptureE2e, NumberedSaveKeyMidwayAtScaleTwo) {
+  capture({Texts::Numbered, 2, ListRun::SaveKeyMidway});
+}
+
 TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt) {
   const QRect windowRect(180, 140, 360, 240);
   ASSERT_NO_FATAL_FAILURE(showDocument(windowRect, 1100, 20));
@@ -322,6 +467,11 @@ TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt)
   // Two unchanged frames end it; the long image opens in the editor with its toolbar.
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty() && toolbarWindow().has_value(); }, 30000));
   expectCopiedImageIsTheDocument(region);
+  // The copy ends the capture; the window it keeps for the next one goes a
+  // few seconds later with all the capture owned, and the program runs on.
+  ASSERT_TRUE(waitUntilCaptureEnded()) << residentOutput();
+  EXPECT_TRUE(waitUntilKeptCaptureWindowsGone()) << "the closed capture's window stays";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
 // A document whose program is busy for a moment midway (2.6 s without
@@ -349,14 +499,7 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
   const QRect region = windowRect.adjusted(12, 12, -12, -12);
   QRect bar;
   ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, bar));
-  // The first item switches to manual scrolling: its letter changes.
-  const QPoint modeItem(bar.left() + 22, bar.center().y());
-  const QRect modeGlyph(bar.left() + 8, bar.top() + 8, 28, 28);
-  const QImage automatic = screen().grabScreen(modeGlyph);
-  screen().movePointer(modeItem.x() - 2, modeItem.y());
-  screen().click(modeItem);
-  ASSERT_TRUE(waitFor([&] { return screen().grabScreen(modeGlyph) != automatic; }, 15000))
-      << "the mode item did not switch";
+  ASSERT_NO_FATAL_FAILURE(switchToManual(bar));
 
   // The user's first forward notch over the region starts the capture and scrolls.
   const QPoint inside = region.center();
@@ -381,15 +524,7 @@ TEST_P(ScrollingCaptureE2e, ManualCaptureFollowsTheUsersWheelAndStitchesWhatWasS
     ASSERT_TRUE(waitFor([&] { return document.offset() == rows; }, 20000)) << "at row " << document.offset();
   }
 
-  // The finish item's tip shows after the frame of the last scroll was taken
-  // (its 0.45 s timer starts later than the 0.18 s frame timer); then finish.
-  const QPoint finish(bar.right() - 22, bar.center().y());
-  screen().movePointer(finish.x() - 3, finish.y());
-  screen().movePointer(finish.x(), finish.y());
-  EXPECT_TRUE(waitForResidentWindow([](const MappedWindow& w) { return w.geometry.height() == 28; }, 15000))
-      << "no tip over the finish item";
-  screen().click(finish);
-  ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 30000)) << "no long-image editor";
+  ASSERT_NO_FATAL_FAILURE(finishFromPanel(bar));
   expectCopiedImageIsTheDocument(region);
 }
 
@@ -455,6 +590,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, ScrollingCaptureE2e, kAllWindowManagers
 INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LineListCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OutputKeyDuringCaptureE2e, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LookAlikeListCaptureE2e, kAllWindowManagers, windowManagerName);
 
 }  // namespace
 

@@ -152,6 +152,32 @@ TEST_P(TrayIcon, AMenuOpenedWhileAnotherProgramHoldsTheKeyboardTakesItOnceItIsFr
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
+// The menu shows Ctrl+, beside "Settings...": the key opens the settings
+// where a person presses it, in the open menu and in a pin that has the keyboard.
+TEST_P(TrayIcon, CtrlCommaOpensTheSettingsFromTheMenuAndFromAPin) {
+  constexpr uint32_t kComma = 0x2c, kControl = 0xffe3;
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  if (settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+
+  const std::optional<MappedWindow> menu = openTrayMenu();
+  ASSERT_TRUE(menu) << "the tray menu does not open";
+  tapKey(kComma, {kControl});
+  EXPECT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 15000)) << "Ctrl+, in the menu opens nothing";
+  EXPECT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "the menu stays open";
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+
+  const QRect selection(200, 200, 300, 200);
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  const std::optional<MappedWindow> pin = pinWindowOf(selection);
+  ASSERT_TRUE(pin);
+  screen().click(selection.center());
+  ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == pin->id; }, 10000)) << "the pin does not take the keyboard";
+  tapKey(kComma, {kControl});
+  EXPECT_TRUE(waitFor([&] { return settingsWindowShown().has_value(); }, 15000)) << "Ctrl+, in a pin opens nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayIcon, kAllWindowManagers, windowManagerName);
 
 }  // namespace

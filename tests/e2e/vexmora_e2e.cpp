@@ -812,6 +812,17 @@ bool VexmoraE2eTest::waitUntilCaptureEnded(int milliseconds, std::source_locatio
   return waitFor([&] { return captureWindowIds().empty(); }, milliseconds, where);
 }
 
+bool VexmoraE2eTest::waitUntilKeptCaptureWindowsGone(int milliseconds, std::source_location where) {
+  return waitFor(
+      [&] {
+        const std::vector<uint32_t> windows = screen_.allWindowsOf(residentPid());
+        return std::none_of(windows.begin(), windows.end(), [&](uint32_t id) {
+          return screen_.windowTitle(id) == QLatin1String(kSpareCaptureWindowTitle);
+        });
+      },
+      milliseconds, where);
+}
+
 bool VexmoraE2eTest::tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms,
                                const std::function<bool()>& shown) {
   return tapHeldHotKey(screen_, keys_, keycodesFor(keysym, modifierKeysyms), shown);

@@ -344,6 +344,11 @@ class VexmoraE2eTest : public ::testing::TestWithParam<WindowManager> {
   // dialog, a save or a recording. False when one is still there in time.
   bool waitUntilCaptureEnded(int milliseconds = 30000,
                              std::source_location where = std::source_location::current());
+  // Waits until the windows closed captures keep for the next one have gone
+  // as well (a few seconds after the capture): what those captures owned has
+  // then been freed while the resident runs on.
+  bool waitUntilKeptCaptureWindowsGone(int milliseconds = 30000,
+                                       std::source_location where = std::source_location::current());
   // Taps a global hot key once the resident holds it (see tapHeldHotKey).
   bool tapHotKey(uint32_t keysym, std::vector<uint32_t> modifierKeysyms, const std::function<bool()>& shown);
   void drag(const QRect& from);

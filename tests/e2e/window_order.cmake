@@ -7,3 +7,7 @@ vex_test(e2e_window_order_test
   TIMEOUT 600
 )
 target_compile_definitions(e2e_window_order_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
+# The pin-group dialogs in front of a pin, and a pin's opacity by Super+wheel.
+set_property(TEST e2e_window_order_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*PinGroupDialogs*:*SuperAndTheWheel*")
+vex_test_more_cases(e2e_pin_dialog_order_test e2e_window_order_test TIMEOUT 600
+  FILTER "*PinGroupDialogs*:*SuperAndTheWheel*")

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "e2e/pin_e2e_fixture.h"
@@ -42,6 +43,17 @@ class ServerWindows {
     }
     std::free(reply);
     return names;
+  }
+
+  // A 32-bit CARDINAL property of the window (_NET_WM_WINDOW_OPACITY, say); none when unset.
+  std::optional<uint32_t> cardinal(uint32_t window, const char* name) {
+    std::optional<uint32_t> value;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, atom(name), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+      value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
   }
 
   // The child of the root that holds the window (its frame under a window manager).

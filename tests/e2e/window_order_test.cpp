@@ -11,6 +11,7 @@
 
 #include "e2e/window_order_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vex::test {
@@ -242,6 +243,127 @@ TEST_P(WindowOrder, AQuestionOpensInFrontOfTheFirstLaunchSettingsWindowAndTakesT
   // Esc answers it.
   tapKey(kEscape);
   EXPECT_TRUE(waitFor([&] { return !screen().isViewable(question->id); }, 15000)) << "Esc does not answer the question";
+}
+
+// The pin-group dialogs the tray opens stand in front of a pin over the
+// screen's centre, where they open: the name question, its refusal and the
+// delete warning, each read from the server's stacking order.
+TEST_P(WindowOrder, PinGroupDialogsOpenInFrontOfAPinOverTheCentre) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  const QPoint centre = screenRect().center();
+  const QRect selection(centre.x() - 320, centre.y() - 200, 640, 400);
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  const std::optional<MappedWindow> pin = pinWindowOf(selection);
+  ASSERT_TRUE(pin);
+  ASSERT_TRUE(waitFor([&] { return server().states(pin->id).contains(kPinStates); }, 10000));
+
+  // Opens the tray's pin-group submenu, walks `downs` items down it and
+  // chooses that item; the window it opens, once it has the keyboard.
+  const auto openFromPinGroupMenu = [&](int downs) -> std::optional<MappedWindow> {
+    const std::vector<uint32_t> before = residentWindowIds();
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    if (!menu) return std::nullopt;
+    for (int i = 0; i < 3; ++i) tapKey(0xff54);  // Down to the pin-group item
+    tapKey(0xff53);                              // Right
+    const std::optional<MappedWindow> submenu = waitForResidentWindow(
+        [&](const MappedWindow& w) {
+          return w.id != menu->id && std::find(before.begin(), before.end(), w.id) == before.end() &&
+                 w.geometry.height() > 20;
+        },
+        15000);
+    if (!submenu) return std::nullopt;
+    for (int i = 0; i < downs; ++i) tapKey(0xff54);
+    tapKey(0xff0d);  // Return
+    if (!waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) return std::nullopt;
+    std::optional<MappedWindow> dialog;
+    waitFor(
+        [&] {
+          const uint32_t focus = screen().inputFocus();
+          for (const MappedWindow& w : residentWindows())
+            if (w.id != pin->id && w.id != menu->id && w.id != submenu->id && w.geometry.width() >= 150 &&
+                (w.id == focus || server().hasFocus(w.id)))
+              dialog = w;
+          return dialog.has_value();
+        },
+        15000);
+    return dialog;
+  };
+  const auto expectInFront = [&](const std::optional<MappedWindow>& dialog, const char* what) {
+    ASSERT_TRUE(dialog) << what << " does not open with the keyboard";
+    EXPECT_TRUE(selection.intersects(dialog->geometry)) << what << " opens away from the pin";
+    EXPECT_TRUE(waitFor([&] { return server().stacksAbove(dialog->id, pin->id); }, 10000))
+        << what << " stands behind the pin";
+  };
+  const auto answer = [&](const MappedWindow& dialog, std::vector<uint32_t> keysyms) {
+    for (uint32_t key : keysyms) tapKey(key);
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(dialog.id); }, 15000)) << "the dialog does not close";
+  };
+
+  // New Pin Group with no name: the question, then its refusal.
+  std::optional<MappedWindow> question = openFromPinGroupMenu(0);
+  ASSERT_NO_FATAL_FAILURE(expectInFront(question, "the New Pin Group question"));
+  ASSERT_NO_FATAL_FAILURE(answer(*question, {0xff0d}));
+  std::optional<MappedWindow> refusal;
+  waitFor(
+      [&] {
+        for (const MappedWindow& w : residentWindows())
+          if (w.id != pin->id && w.id != question->id && w.geometry.width() >= 150 && server().hasFocus(w.id)) refusal = w;
+        return refusal.has_value();
+      },
+      15000);
+  ASSERT_NO_FATAL_FAILURE(expectInFront(refusal, "the refusal alert"));
+  ASSERT_NO_FATAL_FAILURE(answer(*refusal, {kEscape}));
+
+  // A group made current (the checkbox after the name), then deleted: the
+  // warning, answered with Esc, leaves the pin.
+  question = openFromPinGroupMenu(0);
+  ASSERT_NO_FATAL_FAILURE(expectInFront(question, "the second New Pin Group question"));
+  typeText("Team");
+  tapKey(0xff09);  // Tab to "activate at once"
+  tapKey(0x20);    // Space ticks it
+  tapKey(0xff09, {0xffe1});  // Shift+Tab back to the name
+  ASSERT_NO_FATAL_FAILURE(answer(*question, {0xff0d}));
+  // New, the default group, Team, then Delete.
+  const std::optional<MappedWindow> warning = openFromPinGroupMenu(3);
+  ASSERT_NO_FATAL_FAILURE(expectInFront(warning, "the Delete Pin Group warning"));
+  ASSERT_NO_FATAL_FAILURE(answer(*warning, {kEscape}));
+  EXPECT_TRUE(screen().isViewable(pin->id)) << "the pin went with the warning";
+}
+
+// A pin's opacity by the wheel is reachable under the window manager's own
+// bindings: openbox takes Alt+wheel for switching desktops, Super+wheel
+// reaches the pin.
+TEST_P(WindowOrder, SuperAndTheWheelChangeAPinsOpacity) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  const QRect selection(500, 300, 300, 200);
+  ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+  const std::optional<MappedWindow> pin = pinWindowOf(selection);
+  ASSERT_TRUE(pin);
+  const auto opaque = [&] {
+    const std::optional<uint32_t> opacity = server().cardinal(pin->id, "_NET_WM_WINDOW_OPACITY");
+    return !opacity || *opacity == 0xffffffffu;
+  };
+  ASSERT_TRUE(opaque()) << "a new pin is not opaque";
+  screen().movePointer(selection.center().x(), selection.center().y());
+  const uint8_t super = keys().keycodeForKeysym(0xffeb);
+  ASSERT_NE(super, 0);
+  EXPECT_TRUE(waitFor(
+      [&] {
+        keys().press(super);
+        keys().sync();
+        screen().click(selection.center(), 5);  // one notch down
+        keys().release(super);
+        keys().sync();
+        return waitFor([&] { return !opaque(); }, 2000);
+      },
+      15000))
+      << "Super+wheel does not change the pin's opacity";
+  EXPECT_TRUE(screen().isViewable(pin->id)) << "the pin left the screen";
 }
 
 TEST_P(WindowOrder, TheKeyPinShowsItsGlow) {

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
+#include <QtEndian>
 
 namespace history_entry_repair_test {
 
@@ -94,6 +96,17 @@ QByteArray editFileWithAFrame(double viewportWidth, double viewportHeight) {
   return vex::platform::writeBinaryPropertyList(edit).value_or(QByteArray());
 }
 
+// 64 bytes spoiled inside the first data chunk, its length, head and end as
+// they were: only a read through every byte finds it.
+QByteArray spoiledInsideItsData(QByteArray png) {
+  const qsizetype data = png.indexOf("IDAT") + 4;
+  if (data < 4) return {};
+  const qsizetype length = qsizetype(qFromBigEndian<quint32>(png.constData() + data - 8));
+  if (length < 64) return {};
+  for (qsizetype i = 0; i < 64; ++i) png[data + length / 2 - 32 + i] = char(png[data + length / 2 - 32 + i] ^ 0x5a);
+  return png;
+}
+
 int reddish(const QImage& image) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
   int count = 0;
@@ -149,8 +162,16 @@ class HistoryRepairInStore : public ::testing::Test {
     store_->waitUntilIdle();
   }
   void TearDown() override {
+    failHistoryRepairWritesForTesting({});
     store_->shutdown();
     store_.reset();
+  }
+  // Every file of the set, by name.
+  QMap<QString, QByteArray> filesOf(const QString& stem) const {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(home_.historyFolder()).entryList({stem + "*"}, QDir::Files))
+      files.insert(name, readFile(file(name)));
+    return files;
   }
   QString file(const QString& name) const { return home_.historyFolder() + "/" + name; }
   static QString stemOf(const VexmoraCaptureArtifact::Pointer& a) {
@@ -314,6 +335,91 @@ TEST_F(HistoryRepairInStore, ADeletionWhoseSourceWillNotGoLeavesTheEntryListed) 
   store_->cleanupHistory();
   EXPECT_FALSE(store_->entryForIdentifier(a->identifier()));
   EXPECT_TRUE(QDir(home_.historyFolder()).entryList({stem + "*"}, QDir::Files).isEmpty());
+}
+
+// A listed entry whose picture is damaged inside its pixel data passes the
+// start's look at its first and last bytes: it does not load, and says why.
+// Read through after the start, it is made again from its editable source;
+// one with nothing to make it from goes aside; a whole one is left alone.
+TEST_F(HistoryRepairInStore, APictureDamagedInsideItsDataIsReadThroughAfterTheStartAndMadeAgain) {
+  const QByteArray whole = pngOf(noiseImage(60, 40, 7));
+  const QByteArray spoiled = spoiledInsideItsData(whole);
+  ASSERT_FALSE(spoiled.isEmpty());
+  auto edited = editedEntry(spoiled, std::nullopt);
+  auto plain = editedEntry(spoiled, std::nullopt, false);
+  auto untouched = editedEntry(whole, std::nullopt);
+  for (const auto& a : {edited, plain, untouched}) ASSERT_TRUE(store_->entryForIdentifier(a->identifier()));
+  QString whyNot;
+  EXPECT_FALSE(store_->loadArtifactWithIdentifier(edited->identifier(), &whyNot));
+  EXPECT_EQ(whyNot, QStringLiteral("历史图片已损坏，无法读取。"));
+  whyNot.clear();
+  EXPECT_FALSE(store_->loadArtifactWithIdentifier(QString(32, QLatin1Char('0')), &whyNot));
+  EXPECT_TRUE(whyNot.isEmpty()) << "no entry is no damage";
+  const QMap<QString, QByteArray> plainFiles = filesOf(stemOf(plain));
+  const QMap<QString, QByteArray> untouchedFiles = filesOf(stemOf(untouched));
+
+  store_->shutdown();
+  store_ = std::make_unique<VexmoraCaptureHistory>();
+  store_->waitUntilPicturesReadThrough();
+
+  // Pixel for pixel what the source with its edit drawn over it gives.
+  const QString stem = stemOf(edited);
+  QImage source, picture;
+  ASSERT_TRUE(source.load(file(stem + ".source.png"), "PNG"));
+  ASSERT_TRUE(picture.load(file(stem + ".png"), "PNG"));
+  const QImage expected = renderHistoryPictureFromSource(source, readFile(file(stem + ".edit")));
+  EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+  EXPECT_GT(reddish(picture), 40);
+  whyNot.clear();
+  EXPECT_TRUE(store_->loadArtifactWithIdentifier(edited->identifier(), &whyNot)) << whyNot.toStdString();
+  // Nothing to make it from: aside as it was, no longer listed.
+  EXPECT_FALSE(store_->entryForIdentifier(plain->identifier()));
+  for (auto it = plainFiles.begin(); it != plainFiles.end(); ++it)
+    EXPECT_EQ(readFile(file(it.key() + ".damaged")), it.value()) << it.key().toStdString();
+  EXPECT_EQ(filesOf(stemOf(untouched)), untouchedFiles);
+}
+
+// A mend whose write is refused (a full disk) leaves every file of the set as
+// it was, whatever the clean-up after it finds; a later try that can write
+// mends it.
+TEST_F(HistoryRepairInStore, AMendThatCannotBeWrittenLeavesEveryFileOfTheSet) {
+  const struct {
+    const char* name;
+    bool emptyPicture, removePicture, cutMeta;
+    const char* refused;  // the extension whose write fails
+  } cases[] = {
+      {"an emptied picture and a cut meta file, the new picture refused", true, false, true, ".png"},
+      {"a picture gone, the new picture refused", false, true, false, ".png"},
+      {"a picture gone and a cut meta file, the new meta file refused", false, true, true, ".meta"},
+      {"a cut meta file, its new meta file refused", false, false, true, ".meta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = editedEntry(pngOf(flatImage(60, 40, Qt::green)), std::nullopt);
+    const QString stem = stemOf(a);
+    if (c.emptyPicture) writeFile(file(stem + ".png"), QByteArray());
+    if (c.removePicture) ASSERT_TRUE(QFile::remove(file(stem + ".png")));
+    if (c.cutMeta) writeFile(file(stem + ".meta"), readFile(file(stem + ".meta")).left(20));
+    const QMap<QString, QByteArray> before = filesOf(stem);
+    const std::string refused = stem.toStdString() + c.refused;
+    failHistoryRepairWritesForTesting([refused](const std::string& name) { return name == refused; });
+    store_->cleanupHistory();
+    QMap<QString, QByteArray> after = filesOf(stem);
+    if (c.removePicture && std::string(c.refused) == ".meta") after.remove(stem + ".png");  // made, then the meta refused
+    EXPECT_EQ(after, before);
+    // Nor does a start take them.
+    store_->shutdown();
+    store_ = std::make_unique<VexmoraCaptureHistory>();
+    store_->waitUntilPicturesReadThrough();
+    after = filesOf(stem);
+    if (c.removePicture && std::string(c.refused) == ".meta") after.remove(stem + ".png");
+    EXPECT_EQ(after, before);
+
+    failHistoryRepairWritesForTesting({});
+    store_->cleanupHistory();
+    EXPECT_TRUE(store_->entryForIdentifier(a->identifier()));
+    EXPECT_TRUE(store_->loadArtifactWithIdentifier(a->identifier()));
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <atomic>
 #include <chrono>
@@ -197,6 +198,46 @@ TEST_F(HistoryWriteFaults, EntriesAFolderTurnsDownAreKeptToldOnceAndWrittenWhenI
   EXPECT_GE(logCount("[Vexmora] 写入截图历史失败: "), 2);
   EXPECT_EQ(logCount("磁盘已满，截图历史暂未写入"), 1);
   EXPECT_EQ(logCount("历史目录不可写，截图历史暂未写入"), 1);
+}
+
+// A mend on a full disk: a picture emptied (and a meta file cut) while
+// Vexmora was not running cannot be made again from its editable source while nothing fits; the
+// clean-up after that keeps every file of the set as it was, and once there
+// is room the next one makes the picture again, pixel for pixel its source.
+TEST_F(HistoryWriteFaults, AMendOnAFullDiskKeepsEveryFileOfTheSetUntilThereIsRoom) {
+  if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs: " << disk_->error();
+  auto a = artifactAt(0, noiseImage(120, 80, 3));
+  ASSERT_TRUE(a->configureEditableSourceImage(noiseImage(120, 80, 4), QByteArray("state"), QSizeF(120, 80), 0, false));
+  ASSERT_TRUE(store_->persistArtifact(a, "图片", std::nullopt, store_->currentGeneration()));
+  const QString stem = QString::fromStdString(
+      makeHistoryStem(a->captureMetadata().createdUnixMilliseconds, a->captureMetadata().identifier));
+  const QDir folder(home_.historyFolder());
+  // Emptied, and its meta file cut: the entry no longer lists, so the
+  // clean-up after each write takes the set up.
+  ASSERT_TRUE(QFile::resize(folder.filePath(stem + ".png"), 0));
+  ASSERT_TRUE(QFile::resize(folder.filePath(stem + ".meta"), 20));
+  const auto filesOfTheSet = [&] {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : folder.entryList({stem + "*"}, QDir::Files)) {
+      QFile file(folder.filePath(name));
+      files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+    }
+    return files;
+  };
+  const QMap<QString, QByteArray> before = filesOfTheSet();
+  ASSERT_EQ(before.size(), 4);  // picture, meta, source, edit
+
+  ASSERT_TRUE(setFault(Fault::FullDisk, true));
+  store_->cleanupHistory();
+  EXPECT_EQ(filesOfTheSet(), before);
+  EXPECT_GE(logCount("重建截图历史图片失败"), 1);
+
+  ASSERT_TRUE(setFault(Fault::FullDisk, false));
+  store_->cleanupHistory();
+  const auto loaded = store_->loadArtifactWithIdentifier(a->identifier());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->image().convertToFormat(QImage::Format_ARGB32),
+            noiseImage(120, 80, 4).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(HistoryWriteFaults, BeyondItsBoundAFailedEntryIsLostLoggedAndToldOnce) {

@@ -7,9 +7,9 @@
 # hardened and stripped as Debian builds them, that the packaged vexmora
 # answers --help from a tree unpacked with dpkg-deb -x, that the package's
 # scripts leave the image types other applications open to them, take their
-# defaults out whenever the package leaves, and that a second build of the
-# same tree makes the same package, byte for byte, every time in it the
-# commit's.
+# defaults out whenever the package leaves, that build/vexmora.deb names the
+# package made, and that a second build of the same tree under another umask
+# makes the same package, byte for byte, every time in it the commit's.
 set -euo pipefail
 build="$1" version="$2" epoch="$3"
 work="$(mktemp -d)"
@@ -17,10 +17,17 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 check() { if ! "$@"; then echo "FAILED: $*" >&2; fail=1; fi; }
 
-cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
+# Packaged under the usual umask here, under a group-writable one at the end:
+# the same bytes.
+(umask 022 && cmake --build "$build" --target package) >"$work/package.log" 2>&1 ||
+  { cat "$work/package.log" >&2; exit 1; }
 deb="$build/vexmora_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { echo "no $deb" >&2; cat "$work/package.log" >&2; exit 1; }
 cp "$deb" "$work/first.deb"
+# build/vexmora.deb names the package just made, whatever else lies beside it.
+check test "$(readlink "$build/vexmora.deb")" = "$(basename "$deb")"
+# The archive's members are root's plain files, readable by all.
+check test "$(ar tv "$deb" | awk '{print $1 " " $2}' | sort -u)" = "rw-r--r-- 0/0"
 
 info="$(dpkg-deb --info "$deb")"
 printf '%s\n' "$info"
@@ -190,14 +197,18 @@ check test "$(grep -c '^# vexmora-pin-files: begin' "$apps/mimeapps.list")" = 1
 check grep -qx 'image/png=viewnior.desktop;' "$apps/mimeapps.list"
 
 # Reproducible: every time in the package is the commit's, and a second
-# build of the tree makes the same bytes. (The same commit built in another
-# folder: tests/install/reproducible_package_check.sh, not in the suite yet.)
+# build of the tree, under umask 002, makes the same bytes. (The same commit
+# built in another folder: tests/install/reproducible_package_check.sh.)
 times="$(dpkg-deb --contents "$deb" | awk '{print $4 " " $5}' | sort -u)"
 check test "$times" = "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')"
-cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; exit 1; }
+(umask 002 && cmake --build "$build" --target package) >"$work/package.log" 2>&1 ||
+  { cat "$work/package.log" >&2; exit 1; }
 if ! cmp "$work/first.deb" "$deb"; then
-  echo "FAILED: a second build of the tree made another package" >&2
+  echo "FAILED: a second build of the tree, under umask 002, made another package" >&2
+  ar tv "$work/first.deb" >&2
+  ar tv "$deb" >&2
   diff <(dpkg-deb --contents "$work/first.deb") <(dpkg-deb --contents "$deb") >&2 || true
   fail=1
 fi
+check test "$(readlink "$build/vexmora.deb")" = "$(basename "$deb")"
 exit $fail

@@ -25,6 +25,12 @@ vex_test(main_entry_single_instance_test
 )
 target_compile_definitions(main_entry_single_instance_test PRIVATE VEXMORA_BINARY="$<TARGET_FILE:vexmora>")
 add_dependencies(main_entry_single_instance_test vexmora)
+# The case file modes cannot stop for root has an entry of its own: run as
+# root, that entry is reported skipped, never the others beside it.
+set_property(TEST main_entry_single_instance_test APPEND PROPERTY ENVIRONMENT
+  "GTEST_FILTER=-ProcessTest.UnwritableCacheFolderIsLoggedAndTheProcessStaysResident")
+vex_test_more_cases(main_entry_unwritable_cache_test main_entry_single_instance_test
+  FILTER "ProcessTest.UnwritableCacheFolderIsLoggedAndTheProcessStaysResident")
 
 vex_test(main_shell_tray_wiring_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_tray_wiring_test.cpp

@@ -124,20 +124,6 @@ TEST(ProgramEntry, OnlyAnInvalidCommandLineIsRefusedAndItsCauseIsNamed) {
   }
 }
 
-TEST(ProgramEntry, StrictUtf8) {
-  struct Case {
-    const char* text;
-    bool valid;
-  } cases[] = {
-      {"status", true},          {"/tmp/截图.png", true},       {"\xF0\x9F\x98\x80", true},
-      {"\xff", false},           {"name\xC3", false},           {"\xC0\xAF", false},  // overlong "/"
-      {"\xE0\x80\xAF", false},   {"\xED\xA0\x80", false},       // surrogate
-      {"\xF4\x90\x80\x80", false},                               // above U+10FFFF
-      {"\x80", false},           {"", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
-}
-
 TEST(ProgramEntry, StartupArgumentsKeepOrderAndFlagUndecodableOnes) {
   const char* argv[] = {"vexmora", "pin-paths", "/tmp/a\xff.png", "/tmp/b.png"};
   const StartupArguments decoded = decodeStartupArguments(4, argv);

@@ -2,6 +2,7 @@
 // instances on a private session bus, and the guard's checks in-process.
 #include "app/system/single_instance.h"
 #include "platform/desktop/instance_bus.h"
+#include "support/cannot_run_here.h"
 
 #include <gtest/gtest.h>
 
@@ -469,7 +470,10 @@ TEST_F(ProcessTest, LockPathThatIsAFolderIsLoggedAndTheProcessStaysResident) {
 }
 
 TEST_F(ProcessTest, UnwritableCacheFolderIsLoggedAndTheProcessStaysResident) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+  if (::geteuid() == 0) {
+    vex::test::noteCannotRunHere();
+    GTEST_SKIP() << "file modes do not bind root";
+  }
   const QString cache = env_.value("XDG_CACHE_HOME");
   ASSERT_TRUE(QDir().mkpath(cache));
   ASSERT_TRUE(QFile::setPermissions(cache, QFile::ReadOwner | QFile::ExeOwner));

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,26 @@ TEST_F(PathCheckRoutes, EveryRouteRefusesTheSameHostilePathsWithTheirReason) {
   EXPECT_EQ(pinSelectedFiles(delegate, {root_ + "/link.png"}), QString());
   EXPECT_EQ(pinSelectedFiles(delegate, {root_ + "/folder/../picture.png"}).left(9), QStringLiteral("not found"));
   EXPECT_TRUE(pinSelectedFiles(delegate, {QStringLiteral("picture.png")}).startsWith(QLatin1String("not an absolute path")));
+}
+
+TEST_F(PathCheckRoutes, TheHelperRefusesAnExistingFileWhoseNameIsNotUtf8ForThatReason) {
+  // A Latin-1 name, as an old archive leaves it: the file is there.
+  const QByteArray folder = QFile::encodeName(root_);
+  const QByteArray name = folder + "/caf\xe9.png";
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "x", 1), 1);
+  ::close(fd);
+  // The name's bytes as the file manager passes them: through a shell, since
+  // a QString argument cannot hold them.
+  QProcess helper;
+  helper.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\"/caf\"$(printf '\\351')\".png"),
+                QStringLiteral(VEXMORA_PIN_FILES), root_});
+  ASSERT_TRUE(helper.waitForFinished(vex::test::scaledDeadline(30000)));
+  EXPECT_EQ(helper.exitCode(), 1);
+  EXPECT_EQ(QString::fromUtf8(helper.readAllStandardError()),
+            QStringLiteral("vexmora-pin-files: argument 1 is not valid UTF-8; nothing was done\n"));
 }
 
 TEST_F(PathCheckRoutes, AnOutputTargetThatExistsIsRefusedBeforeAnyoneIsAsked) {

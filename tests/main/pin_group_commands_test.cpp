@@ -2,6 +2,7 @@
 // groups with their pin counts and marks the current one, deleting is
 // offered only for a group other than the default, and the selector walks
 // the groups and switches on commit.
+#include "app/text/localized_text.h"
 #include "main/app_delegate.h"
 #include "main/pins/app_delegate_pins.h"
 #include "pins/pin_store.h"
@@ -80,6 +81,32 @@ TEST_F(PinGroupCommandsTest, TheSelectorWalksTheGroupsAndSwitchesOnCommit) {
   vex::app::advancePinGroupSelection();
   vex::app::commitPinGroupSelection(delegate);
   EXPECT_EQ(store.currentPinGroupName, QString::fromUtf8(vex::pins::kDefaultPinGroupName));
+}
+
+// The group HUD counts its pins in words of the UI language, the count's word
+// in its form for the number (Super+H's show and hide among its callers).
+TEST_F(PinGroupCommandsTest, TheGroupHudCountsInTheWordsOfTheUiLanguage) {
+  struct Case {
+    bool english;
+    const char* name;
+    qint64 count;
+    const char* shown;
+  } cases[] = {
+      {true, "默认组", 0, "Default Group · 0 Pins"}, {true, "Team", 1, "Team · 1 Pin"},
+      {true, "Team", 4, "Team · 4 Pins"},            {false, "默认组", 4, "默认组 · 4 张"},
+  };
+  for (const Case& c : cases) {
+    vex::app::setUiLanguageIsEnglish(c.english);
+    EXPECT_EQ(vex::pins::pinGroupCountText(QString::fromUtf8(c.name), c.count), QString::fromUtf8(c.shown)) << c.shown;
+  }
+  vex::app::setUiLanguageIsEnglish(true);
+  PinStore& store = PinStore::shared();
+  store.visiblePinGroupNames = {QString::fromUtf8(vex::pins::kDefaultPinGroupName)};
+  ASSERT_TRUE(store.toggleCurrentPinGroupVisibility());
+  ASSERT_TRUE(store.toggleCurrentPinGroupVisibility());
+  vex::app::setUiLanguageIsEnglish(false);
+  ASSERT_EQ(huds_.size(), 2);
+  for (const QString& hud : huds_) EXPECT_EQ(hud, QStringLiteral("Default Group · 0 Pins"));
 }
 
 }  // namespace

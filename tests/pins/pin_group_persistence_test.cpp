@@ -92,10 +92,13 @@ TEST_F(PinGroupPersistenceTest, RestoredPinsStayHiddenUntilTheirGroupIsShownAndC
   EXPECT_EQ(restored->frame(), (PinRect{410, 220, 120, 90}));
   ASSERT_FALSE(huds_.isEmpty());
   EXPECT_EQ(huds_.last(), QStringLiteral("默认组 · 1 张"));
-  // The reload wrote files under the new identifier and the old ones went.
+  // The pixels read back are the files': nothing is written under the new
+  // identifier and the pin keeps its files.
+  PinGroupPersistence::shared().waitForPendingWrites();
   const QStringList left = files();
-  EXPECT_TRUE(left.contains(restored->identifier() + QStringLiteral(".1.png")));
-  EXPECT_FALSE(left.contains(oldImage));
+  EXPECT_FALSE(left.contains(restored->identifier() + QStringLiteral(".1.png")));
+  EXPECT_TRUE(left.contains(oldImage));
+  EXPECT_EQ(manifest().value(QStringLiteral("pins")).toList().value(0).toMap().value(QStringLiteral("image")), oldImage);
 
   // Hiding the group again frees the pixels (their files are on disk).
   EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
@@ -458,9 +461,11 @@ TEST_F(PinGroupPersistenceTest, DamagedPinFilesGoAsideAndThePinComesBackFromWhat
   ASSERT_FALSE(pins[1]->image().isNull());
   EXPECT_EQ(pins[0]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(60, 40));
   EXPECT_EQ(pins[1]->image().convertToFormat(QImage::Format_ARGB32), gradientImage(80, 50));
-  // Written again under their new names, the pins' old files go; what went aside stays.
+  // Shown, the pins keep the files they came back from; what went aside stays.
   PinStore::shared().persistPinGroups();
-  EXPECT_FALSE(files().contains(baseB + QStringLiteral(".png")));
+  PinGroupPersistence::shared().waitForPendingWrites();
+  EXPECT_TRUE(files().contains(baseB + QStringLiteral(".png")));
+  EXPECT_TRUE(files().contains(baseA + QStringLiteral(".png")));
   for (const QString& aside : {baseA + QStringLiteral(".png"), baseB + QStringLiteral(".source.png")})
     EXPECT_TRUE(files().contains(pinFileKeptAsideName(aside))) << aside.toStdString();
 
@@ -718,11 +723,14 @@ TEST_F(PinGroupPersistenceTest, AnEditableStateThatDoesNotReadGoesAsideAndThePin
   ASSERT_EQ(records.size(), 2);
   EXPECT_FALSE(records[0].toMap().contains(QStringLiteral("editableState")));
   EXPECT_TRUE(records[1].toMap().contains(QStringLiteral("editableState")));
-  // Shown and written again under its new name, no editable file goes with it.
+  // Shown, it keeps its picture's file, and no editable file comes back with it.
   EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
   PinStore::shared().persistPinGroups();
+  PinGroupPersistence::shared().waitForPendingWrites();
   const QString now = pins[0]->identifier() + QStringLiteral(".1");
-  EXPECT_TRUE(files().contains(now + QStringLiteral(".png")));
+  EXPECT_TRUE(files().contains(base + QStringLiteral(".png")));
+  EXPECT_FALSE(files().contains(now + QStringLiteral(".png")));
+  EXPECT_FALSE(files().contains(base + QStringLiteral(".edit")));
   EXPECT_FALSE(files().contains(now + QStringLiteral(".edit")));
 }
 
@@ -848,6 +856,38 @@ struct StandInEditor {
 
 // While a pin is edited in place it is shown at the document's size; the
 // manifest keeps its own frame, and quitting ends the edit before the last write.
+// A pin edited in place while the disk refuses its new files stays in the
+// manifest under its older files, which are kept, until the new ones are on
+// disk; then the manifest names the new ones and the older files go.
+TEST_F(PinGroupPersistenceTest, AnEditedPinStaysUnderItsOlderFilesUntilTheNewOnesAreOnDisk) {
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(80, 60), {200, 200, 80, 60});
+  ASSERT_NE(pin, nullptr);
+  const QString older = pin->identifier() + QStringLiteral(".1.png");
+  PinStore::shared().persistPinGroups();
+  ASSERT_TRUE(files().contains(older));
+  PinGroupPersistence::shared().refuseWritesForTesting(
+      [older](const QString& name) { return name != QStringLiteral("manifest.plist") && !name.startsWith(older.section(QLatin1Char('.'), 0, 0)); });
+  const QImage edited = gradientImage(90, 70);
+  ASSERT_TRUE(pin->applyEditedArtifact(
+      vex::capture::VexmoraCaptureArtifact::initWithImage(edited, 1, 0, QRectF(0, 0, edited.width(), edited.height()), 0)));
+  PinStore::shared().persistPinGroups();
+  const QString newer = pin->state().persistedImageName;
+  ASSERT_NE(newer, older);
+  EXPECT_FALSE(files().contains(newer));
+  EXPECT_TRUE(files().contains(older)) << "the older picture went before its replacement was on disk";
+  QVariantList records = manifest().value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_EQ(records[0].toMap().value(QStringLiteral("image")).toString(), older);
+
+  PinGroupPersistence::shared().refuseWritesForTesting({});
+  PinGroupPersistence::shared().retryFailedWrites();
+  EXPECT_TRUE(files().contains(newer));
+  EXPECT_FALSE(files().contains(older));
+  records = manifest().value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_EQ(records[0].toMap().value(QStringLiteral("image")).toString(), newer);
+}
+
 TEST_F(PinGroupPersistenceTest, APinEditedInPlaceIsWrittenAndRestoredAtItsOwnFrame) {
   StandInEditor editor;
   PinStore::shared().hooks().presentEditableArtifact = [&](PinWindow* pin, const auto&, const PinRect&) {

@@ -153,11 +153,11 @@ TEST_F(PinRestoreChecksTest, AParkedRecordNewerThanTheManifestWinsForItsPin) {
   enum class Change { Moved, OtherRevision, EditedInPlace, EditedTwice };
   struct Case {
     const char* name;
-    bool shownFirst;  // restored and shown, so written anew under another name
+    bool shownFirst;  // restored and shown: it keeps its files under its new identifier
     Change change;
   } cases[] = {
       {"moved and mirrored", false, Change::Moved},
-      {"shown, written anew, then moved", true, Change::Moved},
+      {"shown, then moved", true, Change::Moved},
       {"another revision of its picture", false, Change::OtherRevision},
       {"edited in place", false, Change::EditedInPlace},
       {"shown, then edited in place twice", true, Change::EditedTwice},
@@ -182,8 +182,8 @@ TEST_F(PinRestoreChecksTest, AParkedRecordNewerThanTheManifestWinsForItsPin) {
       refuseTheManifest();
       EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
       PinGroupPersistence::shared().waitForPendingWrites();
-      record = pin->identifier() + QStringLiteral(".1.png");
       ASSERT_TRUE(files().contains(record));
+      EXPECT_FALSE(files().contains(pin->identifier() + QStringLiteral(".1.png")));
     }
     refuseTheManifest();
     if (c.change == Change::OtherRevision) {
@@ -222,6 +222,42 @@ TEST_F(PinRestoreChecksTest, AParkedRecordNewerThanTheManifestWinsForItsPin) {
                     .entryList({QStringLiteral("*.parked")}, QDir::Files)
                     .isEmpty());
   }
+}
+
+// The same parked record, but the user shows and moves the pin before the
+// checks after the start come back: the pin the user has is newer than the
+// record and stays, on the screen where the user put it, and is not made twice.
+TEST_F(PinRestoreChecksTest, APinTheUserMovedBeforeTheChecksEndIsKeptOverItsParkedRecord) {
+  const PinRect placed{200, 200, 100, 80}, parkedAt{520, 330, 100, 80}, movedByUser{300, 420, 100, 80};
+  PinWindow* pin = PinWindow::initWithImage(gradientImage(80, 60), placed);
+  ASSERT_NE(pin, nullptr);
+  PinStore::shared().persistPinGroups();
+  PinGroupPersistence::shared().refuseWritesForTesting(
+      [](const QString& name) { return name == QStringLiteral("manifest.plist"); });
+  pin->applyPinnedFrame(parkedAt);
+  PinStore::shared().persistPinGroups();
+  ASSERT_NO_FATAL_FAILURE(restart());
+  PinGroupPersistence::shared().refuseWritesForTesting({});
+
+  PinGroupPersistence::shared().finishParkedPins();
+  EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
+  ASSERT_EQ(PinStore::shared().allPins().size(), 1u);
+  PinWindow* shown = PinStore::shared().allPins()[0];
+  EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
+  shown->applyPinnedFrame(movedByUser);
+  PinStore::shared().persistPinGroups();
+  ASSERT_TRUE(checksEnd());
+  PinGroupPersistence::shared().waitForPendingWrites();
+
+  const auto pins = PinStore::shared().allPins();
+  ASSERT_EQ(pins.size(), 1u) << "the parked pin came back beside the one on the screen";
+  EXPECT_EQ(pins[0], shown);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->frame().x, movedByUser.x);
+  EXPECT_EQ(shown->frame().y, movedByUser.y);
+  const QVariantList written = manifest().value(QStringLiteral("pins")).toList();
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_EQ(written[0].toMap().value(QStringLiteral("x")).toDouble(), movedByUser.x);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -492,6 +493,53 @@ TEST_F(SettingsWindowTest, EveryTextShowsWholeOnEveryTabInBothLanguages) {
       }
     }
   }
+  controller->settingsChangeUiLanguage(0);
+}
+
+// The English window speaks English on every page, the watermark page's
+// status after an edit too: no label, button, choice, field or tip shows a
+// Chinese character (the language pop-up names Chinese in Chinese).
+TEST_F(SettingsWindowTest, EveryPageInEnglishShowsNoChineseCharacter) {
+  controller->settingsChangeUiLanguage(1);
+  const QRegularExpression chinese(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+  const QStringList languageNames = {QStringLiteral("简体中文"), QStringLiteral("繁體中文")};
+  const auto check = [&](const QString& view) {
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (QWidget* w : controller->settingsWindow()->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(controller->settingsWindow())) continue;
+      texts << w->toolTip() << w->accessibleName();
+      if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+      if (auto* field = qobject_cast<QLineEdit*>(w)) texts << field->placeholderText();
+      if (auto* choice = qobject_cast<QComboBox*>(w))
+        for (int i = 0; i < choice->count(); ++i)
+          if (!languageNames.contains(choice->itemText(i))) texts << choice->itemText(i);
+      if (auto* tabs = qobject_cast<QTabBar*>(w))
+        for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    }
+    for (const QString& text : texts)
+      EXPECT_FALSE(text.contains(chinese)) << view.toStdString() << ": " << text.toStdString();
+  };
+  SettingsTabView* main = mainTabs();
+  ASSERT_NE(main, nullptr);
+  for (int tab = 0; tab < main->count(); ++tab) {
+    main->setCurrentIndex(tab);
+    SettingsTabView* sub = tab == 2 ? subTabs(2) : tab == 3 ? subTabs(3) : nullptr;
+    for (int page = 0; page < (sub ? sub->count() : 1); ++page) {
+      if (sub) sub->setCurrentIndex(page);
+      check(QStringLiteral("%1/%2").arg(tab).arg(page));
+    }
+  }
+  main->setCurrentIndex(3);
+  subTabs(3)->setCurrentIndex(0);
+  WatermarkSettingsPage* page = controller->watermarkPage();
+  ASSERT_NE(page, nullptr);
+  while (page->editingCopy().presets().size() > 1) page->settingsWatermarkDeleteItem(0);
+  page->settingsWatermarkAdd();
+  EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Saved automatically"));
+  check(QStringLiteral("watermark after an edit"));
+  page->settingsWatermarkDeleteItem(1);
   controller->settingsChangeUiLanguage(0);
 }
 

@@ -2,7 +2,9 @@
 // A small tmpfs mounted over a folder for one test and detached when it goes:
 // a disk that can be filled to the brim, or turned read-only, without touching
 // the machine's own disks. Mounting needs the rights to mount; a test skips
-// when it cannot.
+// when it cannot, and its CTest entry is reported skipped (cannot_run_here.h).
+
+#include "support/cannot_run_here.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -24,7 +26,10 @@ class SmallDisk {
     const std::string options = std::string("size=") + size + ",mode=0700";
     mounted_ = QDir().mkpath(folder) &&
                ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    if (!mounted_) error_ = std::strerror(errno);
+    if (!mounted_) {
+      error_ = std::strerror(errno);
+      noteCannotRunHere();
+    }
   }
   ~SmallDisk() {
     if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);

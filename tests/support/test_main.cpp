@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/cannot_run_here.h"
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -73,5 +75,5 @@ int main(int argc, char** argv) {
         }
         GTEST_FLAG_SET(filter, chosen.empty() ? std::string("-*") : chosen);
     }
-    return RUN_ALL_TESTS();
+    return vex::test::runAllTestsReportingSkips();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pin_files_test {
 
 using vex::tools::pinFilesPaths;
@@ -31,6 +33,22 @@ TEST(PinFilesArguments, LocalPathsAndFileUrlsBecomeAbsoluteCleanPaths) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(pinFilesPaths(c.arguments, "/work/here"), c.expected);
   }
+}
+
+TEST(PinFilesArguments, ANameThatIsNotUtf8IsRefusedForWhatItIs) {
+  struct Case {
+    std::vector<const char*> argv;
+    std::optional<QString> refusal;
+  };
+  const Case cases[] = {
+      {{"vexmora-pin-files", "/tmp/a.png", "/tmp/截图.png"}, std::nullopt},
+      {{"vexmora-pin-files", "/tmp/a.png", "/tmp/\xff.png"}, QStringLiteral("argument 2 is not valid UTF-8; nothing was done")},
+      {{"vexmora-pin-files", "/tmp/Latin-1 caf\xe9.png"}, QStringLiteral("argument 1 is not valid UTF-8; nothing was done")},
+      {{"vexmora-pin-files", "/tmp/\xC0\xAF"}, QStringLiteral("argument 1 is not valid UTF-8; nothing was done")},
+      {{"vexmora-pin-files"}, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vex::tools::pinFilesArgumentsRefusal(int(c.argv.size()), c.argv.data()), c.refusal) << c.argv.back();
 }
 
 }  // namespace pin_files_test

@@ -109,7 +109,9 @@ class AnnotationEditor {
   void finishTextInteraction();
 
   // --- the inline text editor (the widget itself is the host's) ---
-  void openTextEditorForAnnotation(const AnnotationItem& item, qint64 index);
+  // The item is taken by value: opening the editor shows the board's controls
+  // and repaints, which may free the list block a reference would point into.
+  void openTextEditorForAnnotation(AnnotationItem item, qint64 index);
   // The editor's text changed; answers the text the editor must show (cut to
   // the cap when it ran over).
   QString textDidChange(const QString& text);

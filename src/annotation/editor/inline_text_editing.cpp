@@ -16,7 +16,7 @@ constexpr int kWhiteboardCaptureMode = 6;
 AnnotationValue textValue(const AnnotationItem& item) { return withBodyFamily(item, AnnotationKind::Text); }
 }  // namespace
 
-void AnnotationEditor::openTextEditorForAnnotation(const AnnotationItem& item, qint64 index) {
+void AnnotationEditor::openTextEditorForAnnotation(AnnotationItem item, qint64 index) {
   const AnnotationValue value = textValue(item);
   if (value.kind != AnnotationKind::Text) return;
   const BoxBody& text = *value.box();

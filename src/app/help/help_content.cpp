@@ -102,7 +102,7 @@ Tip: choosing a desktop tool again in the tray closes it.)"},
 贴图操作：
 • 新贴图会短暂发光。
 • R 和 L 旋转 90°，I 旋转 180°，H 镜像，P 切换鼠标穿透，Esc 关闭。
-• Alt+滚轮改变不透明度，Shift+滚轮改变圆角。
+• Alt+滚轮或 Super+滚轮改变不透明度，Shift+滚轮改变圆角。
 • Shift+双击收起为带名称的 52 × 52 缩略图，再次 Shift+双击恢复。
 • 托盘的“恢复穿透贴图”恢复所有鼠标穿透的贴图。
 来自剪贴板和文件管理器的贴图：
@@ -115,11 +115,11 @@ Output:
 Pin operations:
 • A new pin glows briefly.
 • R and L rotate by 90°, I by 180°, H mirrors, P toggles click-through, Esc closes.
-• Alt+scroll changes the opacity and Shift+scroll the corner radius.
+• Alt+scroll or Super+scroll changes the opacity and Shift+scroll the corner radius.
 • Shift+double-click makes a named 52 × 52 thumbnail; Shift+double-click again restores it.
-• The tray's "恢复穿透贴图" (Restore Click-Through Pins) restores click-through pins.
+• The tray's "Restore Click-Through Pins" restores click-through pins.
 Pins from the clipboard and the file manager:
-• "使用 Vexmora 贴图" ("Use Vexmora Pin") in the file manager pins up to 16 images separately and more as one file list, at most 256 paths.
+• "Use Vexmora Pin" in the file manager pins up to 16 images separately and more as one file list, at most 256 paths.
 • Text, Markdown and formulas are rendered as pins of at most 4000 Unicode characters each.)"},
     {"历史",
      R"(历史
@@ -129,7 +129,7 @@ Pins from the clipboard and the file manager:
 历史窗口：
 • Super+Shift+H 显示或隐藏历史窗口。
 • 搜索可找到文本记录和已识别文字的图片。
-• 在窗口内删除和清空不会再次确认。
+• 在窗口内删除一条记录不会再次确认；清空全部历史前先问“清空本地历史？”，按回车则保留历史。
 注意：历史只保存在这台电脑上，不会上传。)",
      R"(History
 Local history:
@@ -138,7 +138,7 @@ Local history:
 The history window:
 • Super+Shift+H shows or hides the history window.
 • Its search finds text records and images whose text was recognised.
-• Deleting and clearing inside the window are not confirmed.
+• Deleting an entry inside the window is not confirmed; clearing the whole history first asks "Clear local history?", and Return keeps the history.
 Note: the history stays on this computer and is never uploaded.)"},
     {"OCR",
      R"(OCR

@@ -10,10 +10,13 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -59,6 +62,19 @@ void widenForFolderPath(QWidget& dialog) {
                            std::max(area.left() + kWindowFrameSideRoom, area.right() + 1 - kWindowFrameSideRoom - width));
   dialog.resize(width, dialog.height());
   dialog.move(x, dialog.y());
+}
+
+// The detail view's size, type and date columns as wide as their texts
+// (Chinese headers and dates are wider than the toolkit's default widths,
+// which cut them), once the folder's entries are there.
+void fitDetailColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view || !view->model()) return;
+  for (int column = 1; column < view->model()->columnCount(); ++column) {
+    const int header = view->header()->sectionSizeHint(column);
+    view->resizeColumnToContents(column);
+    if (view->columnWidth(column) < header) view->setColumnWidth(column, header);
+  }
 }
 
 // The content of the dialog's parent window, where it shows.
@@ -115,11 +131,16 @@ class DialogPlacement final : public QObject {
     if (platform::isUnmanagedWindow(&dialog)) return;
     const bool first = !dialog.property(kPlacedProperty).toBool();
     dialog.setProperty(kPlacedProperty, true);
-    if (first)
-      if (auto* files = qobject_cast<QFileDialog*>(&dialog))
-        // Once the box shows the new folder.
-        QObject::connect(files, &QFileDialog::directoryEntered, files, [files] { widenForFolderPath(*files); },
+    if (auto* files = first ? qobject_cast<QFileDialog*>(&dialog) : nullptr) {
+      // Once the box shows the new folder.
+      QObject::connect(files, &QFileDialog::directoryEntered, files, [files] { widenForFolderPath(*files); },
+                       Qt::QueuedConnection);
+      // Once the folder's entries are there.
+      if (auto* model = files->findChild<QFileSystemModel*>())
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, files, [files] { fitDetailColumns(*files); },
                          Qt::QueuedConnection);
+      fitDetailColumns(*files);
+    }
     // A place of its caller's, or one the user gave it, is kept while it is whole.
     const bool keep = !first || dialog.property(kCallerPlacedProperty).toBool();
     if (keep && wholeOnOneArea(frameOf(dialog), screenAreas())) return;

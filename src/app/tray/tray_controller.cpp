@@ -4,12 +4,15 @@
 #include "app/tray/tray_icons.h"
 #include "platform/backend/display_backend.h"
 #include "platform/desktop/tray_host_question.h"
+#include "platform/windows/window_role.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -58,6 +61,34 @@ TrayController::TrayController(const ShortcutSettingsStore& store, TrayHooks hoo
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
     if (pendingMenuPosition_ && !keyboardStillLeaving()) QTimer::singleShot(0, this, &TrayController::openPendingMenu);
   });
+  qGuiApp->installEventFilter(this);
+}
+
+bool TrayController::performInAppKeyEquivalent(int key, Qt::KeyboardModifiers modifiers) {
+  if ((modifiers & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
+  for (const TrayMenuItem& item : model_) {
+    // Items whose key is Command (Ctrl) alone; the others name global hot keys.
+    if (item.separator || item.hasSubmenu || item.action == TrayAction::None || !item.enabled ||
+        item.keyEquivalent.isEmpty() || item.keyModifiers != kCarbonCommandMask)
+      continue;
+    const QKeySequence sequence(item.keyEquivalent);
+    if (sequence.isEmpty() || sequence[0].key() != key) continue;
+    closeTrayMenu();
+    if (hooks_.performAction) hooks_.performAction(item.action, item.representedObject);
+    return true;
+  }
+  return false;
+}
+
+bool TrayController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->isAutoRepeat()) return false;
+  QWidget* window = static_cast<QWidget*>(watched)->window();
+  // A capture's windows and a question waiting for its answer keep their keys.
+  if (platform::isUnmanagedWindow(window)) return false;
+  if (QApplication::activeModalWidget()) return false;
+  return performInAppKeyEquivalent(key->key(), key->modifiers());
 }
 
 TrayController::~TrayController() = default;

@@ -98,6 +98,14 @@ class TrayController final : public QObject {
   void menuWillOpen();
   void menuDidClose();
 
+  // The key a menu item shows beside it with Ctrl alone ("Settings...
+  // Ctrl+,") runs its item while a window of ours has the keyboard, the open
+  // menu among them (a capture takes its own keys). True when it ran one.
+  bool performInAppKeyEquivalent(int key, Qt::KeyboardModifiers modifiers);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void makeStatusItem();
   void openPendingMenu();

@@ -171,6 +171,10 @@ void finishLongCapture(OverlayView& view) {
 bool finishLongCaptureWith(OverlayView& view, annotation::ToolbarActionId output) {
   if (!view.state().live.longCaptureActive) return false;
   QPointer<OverlayView> guard(&view);
+  // The copy or the save holds the rows on the screen at the key, not only
+  // those of the last frame the loop took.
+  if (output != annotation::ToolbarActionId::None && !view.state().live.longListPager) appendViewShownNow(view);
+  if (!guard) return false;
   finishLongCapture(view);
   // The editor holds the long image so far: its own copy, save or pin takes
   // it whole, as its toolbar's buttons do. An automated capture has gone to

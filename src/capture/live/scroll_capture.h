@@ -46,6 +46,9 @@ void captureLongFrame(OverlayView& view);
 // Appends one frame image to the view's stitcher (transposed when horizontal);
 // `expected` is the shift the scroll made since the last frame should give.
 StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame, StitchShiftBounds expected = {});
+// Grabs the region as it shows now and joins it to the image (no scroll, no
+// stop rule): what the person sees at a copy or save is in the image.
+void appendViewShownNow(OverlayView& view);
 // Ends the capture and delivers its image; a call made while it is finishing
 // does nothing.
 void finishLongCapture(OverlayView& view);

@@ -141,6 +141,22 @@ void requestLongFrame(OverlayView& view) {
   });
 }
 
+void appendViewShownNow(OverlayView& view) {
+  auto& live = view.state().live;
+  LongCaptureSession* session = LongCaptureSession::of(view);
+  if (!session || session->finishing || !live.longCaptureActive || live.longListPager) return;
+  const auto pixels = liveRegionGlobalPixels(live.liveCaptureRect);
+  if (!pixels) return;
+  // A repaint under way is let finish, briefly: the key must not wait.
+  FrameSettleRule rule;
+  rule.maxWaitMs = 300;
+  const QImage frame = grabSettledFrame(*pixels, rule, QImage(), QImage());
+  if (frame.isNull() || (!session->lastFrame.isNull() && frame == session->lastFrame)) return;
+  // Nothing more is scrolled: a view that cannot be joined for sure is left
+  // out, and the image keeps what was joined before.
+  appendLongImageFrame(view, frame, session->expectedShift);
+}
+
 StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame, StitchShiftBounds expected) {
   const auto& live = view.state().live;
   auto& r = view.resources();

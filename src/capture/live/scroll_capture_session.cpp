@@ -28,7 +28,9 @@ constexpr LongCaptureKey kCaptureKeys[] = {LongCaptureKey::Finish, LongCaptureKe
 // The keys are one set per process: the view that owns them, and the
 // reference of each key registered.
 struct HotkeyOwner {
-  QPointer<OverlayView> view;
+  // Held as an object, not a view: a session compares it while its view is
+  // being destroyed, when it may no longer be cast to one.
+  QPointer<QObject> view;
   uint64_t refs[std::size(kCaptureKeys)] = {};
   uint64_t& ref(LongCaptureKey key) { return refs[size_t(key) - 1]; }
 };
@@ -83,7 +85,7 @@ class LongCaptureKeyFilter final : public QObject {
   QPointer<OverlayView> view_;
 };
 
-LongCaptureSession::LongCaptureSession(OverlayView* view) : QObject(view), view_(view) {
+LongCaptureSession::LongCaptureSession(OverlayView* view) : QObject(view), view_(view), viewObject_(view) {
   setObjectName(QLatin1String(kObjectName));
   timer_.setInterval(kLongCaptureFrameIntervalMs);
   connect(&timer_, &QTimer::timeout, this, [this] {
@@ -134,7 +136,7 @@ void LongCaptureSession::startMonitoring(bool manual) {
     const bool watching = escapeWatch_->start(escape, [view] { finishSoon(view, LongCaptureKey::Finish); });
     if (!watching) escapeWatch_.reset();
   }
-  owner.view = view_;
+  owner.view = viewObject_;
   keyFilter_ = new LongCaptureKeyFilter(view_);
   qApp->installEventFilter(keyFilter_);
   if (manual) installWheelGuard();
@@ -149,7 +151,7 @@ void LongCaptureSession::stopMonitoring() {
   guard_.reset();
   escapeWatch_.reset();
   auto& owner = hotkeyOwner();
-  if (owner.view != view_ && owner.view) return;
+  if (owner.view && owner.view.data() != viewObject_) return;
   owner.view = nullptr;
   for (const LongCaptureKey key : kCaptureKeys) {
     uint64_t& ref = owner.ref(key);
@@ -201,7 +203,7 @@ void logLongCapture(const std::string& line) { platform::logLine(line); }
 void setLongCaptureHotkeys(LongCaptureHotkeys hotkeys) { hotkeyService() = std::move(hotkeys); }
 
 void finishLongCaptureFromHotKey(uint32_t hotkeyId) {
-  const QPointer<OverlayView> view = hotkeyOwner().view;
+  const QPointer<OverlayView> view = qobject_cast<OverlayView*>(hotkeyOwner().view.data());
   if (!view || !view->state().live.longCaptureActive) return;
   LongCaptureKey key = LongCaptureKey::Finish;
   for (const LongCaptureKey k : kCaptureKeys)

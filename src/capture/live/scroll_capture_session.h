@@ -82,6 +82,9 @@ class LongCaptureSession final : public QObject {
   void installWheelGuard();
 
   QPointer<OverlayView> view_;
+  // The view as an object: what the teardown compares, since the session
+  // goes among the view's children, after the view itself has ended.
+  QObject* viewObject_ = nullptr;
   LongCaptureKeyFilter* keyFilter_ = nullptr;
   std::unique_ptr<platform::ForwardWheelGuard> guard_;
   std::unique_ptr<platform::KeyWatch> escapeWatch_;

@@ -208,6 +208,14 @@ OverlayWindow::~OverlayWindow() {
   auto& windows = registry();
   windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
   if (!closed_) closeCapture();
+  // The views (this capture's and any dropped one still waiting for its
+  // deferred delete) go while this window is whole: their teardown asks it
+  // for the capture, which QWidget's deletion of children would do after
+  // this destructor has ended.
+  std::vector<QPointer<OverlayView>> views;
+  for (OverlayView* view : findChildren<OverlayView*>(Qt::FindDirectChildrenOnly)) views.emplace_back(view);
+  view_ = nullptr;
+  for (const QPointer<OverlayView>& view : views) delete view.data();
 }
 
 std::vector<OverlayWindow*> OverlayWindow::openWindows() {

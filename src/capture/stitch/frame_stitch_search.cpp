@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -111,8 +112,59 @@ std::optional<int32_t> pickAsScrolled(const std::vector<Candidate>& tied, const 
   return pick;
 }
 
-template <class Score>
-std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected, bool* ambiguous, Score&& score) {
+// Screen content moves exactly: at its true shift every pixel of the overlap
+// is the previous frame's, while rows that only look alike (numbered items,
+// like values in a column) differ somewhere, if only in a digit between the
+// sampled columns. Of the candidate matches, those that reproduce the overlap
+// exactly, all columns and rows compared. Columns that differ at every
+// candidate do not move with the content (a scrollbar's thumb, an element
+// floating over it) and are left out. Rows are compared whole first, so a
+// true match costs about one copy of its overlap.
+struct ExactTest {
+  std::vector<Candidate> exact;
+  // Nearly every column moved exactly at some candidate: the content is
+  // drawn exactly, so a match that is not exact is not its shift (the view
+  // moved further than two frames overlap, and rows alike fit elsewhere).
+  bool exactContent = false;
+};
+
+ExactTest exactMatches(const FrameView& previous, const FrameView& current, const SearchArea& area,
+                       const std::vector<Candidate>& candidates) {
+  const int32_t n = area.end - area.top, width = area.right - area.left;
+  const size_t rowBytes = size_t(width) * 4;
+  std::vector<uint8_t> dirty(candidates.size() * size_t(width), 0);
+  std::vector<uint8_t> dirtyEverywhere(size_t(width), 1);
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const int32_t s = candidates[k].shift;
+    uint8_t* flags = dirty.data() + k * size_t(width);
+    for (int32_t i = 0; i + s < n; ++i) {
+      const uint8_t* c = current.at(area.left, area.top + i);
+      const uint8_t* p = previous.at(area.left, area.top + s + i);
+      if (std::memcmp(c, p, rowBytes) == 0) continue;
+      for (int32_t x = 0; x < width; ++x)
+        if (sumDifference(c + size_t(x) * 4, p + size_t(x) * 4) != 0) flags[x] = 1;
+    }
+    for (int32_t x = 0; x < width; ++x) dirtyEverywhere[size_t(x)] &= flags[x];
+  }
+  ExactTest test;
+  // Where most columns differ at every candidate the content does not move
+  // exactly (a video, grain, a scroll drawn between pixels): the exact test
+  // says nothing there.
+  const auto everywhere = std::count(dirtyEverywhere.begin(), dirtyEverywhere.end(), uint8_t(1));
+  if (2 * everywhere > width) return test;
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const uint8_t* flags = dirty.data() + k * size_t(width);
+    bool clean = true;
+    for (int32_t x = 0; x < width && clean; ++x) clean = !flags[x] || dirtyEverywhere[size_t(x)];
+    if (clean) test.exact.push_back(candidates[k]);
+  }
+  test.exactContent = 8 * everywhere <= width;
+  return test;
+}
+
+template <class Score, class Exact>
+std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected, bool* ambiguous, Score&& score,
+                                   Exact&& exact) {
   if (n <= 30) return std::nullopt;
   const int32_t maxShift = n - 30;
   std::vector<Candidate> kept;
@@ -153,11 +205,24 @@ std::optional<int32_t> searchShift(int32_t n, const StitchShiftBounds& expected,
     const auto refined = refineAround(c.shift, maxShift, &rivalTried, score);
     if (refined && refined->score <= good && !sameMatch(refined->shift)) matches.push_back(*refined);
   }
-  uint64_t bestScore = winner->score;
-  for (const Candidate& m : matches) bestScore = std::min(bestScore, m.score);
   std::vector<Candidate> tied;
-  for (const Candidate& m : matches)
-    if (m.score <= equallyGood(bestScore)) tied.push_back(m);
+  if (matches.size() > 1) {
+    // One exact match is the content's shift, however alike the others look
+    // when sampled. Several (a pure pattern) leave only the scroll to choose.
+    const ExactTest test = exact(matches);
+    if (test.exact.size() == 1) return test.exact.front().shift;
+    if (test.exact.size() > 1) tied = test.exact;
+    if (test.exact.empty() && test.exactContent) {
+      if (ambiguous) *ambiguous = true;
+      return std::nullopt;
+    }
+  }
+  if (tied.empty()) {
+    uint64_t bestScore = winner->score;
+    for (const Candidate& m : matches) bestScore = std::min(bestScore, m.score);
+    for (const Candidate& m : matches)
+      if (m.score <= equallyGood(bestScore)) tied.push_back(m);
+  }
   // One best match: the views say where the content went, as far or as
   // short as the scroll made it go.
   if (tied.size() == 1) return tied.front().shift;
@@ -263,10 +328,13 @@ std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameVi
   const int32_t n = area.end - area.top;
   if (n <= 30 || area.right <= area.left) return std::nullopt;
   const ShiftKernel kernel = activeShiftKernel();
+  const auto exactly = [&](const std::vector<Candidate>& candidates) {
+    return exactMatches(previous, current, area, candidates);
+  };
   if (kernel == ShiftKernel::Reference) {
-    return searchShift(n, expected, ambiguous, [&](int32_t s, int32_t k) {
-      return scoreRowShift(previous, current, area, s, k);
-    });
+    return searchShift(
+        n, expected, ambiguous, [&](int32_t s, int32_t k) { return scoreRowShift(previous, current, area, s, k); },
+        exactly);
   }
   StitchWorkCache local;
   StitchWorkCache& work = cache ? *cache : local;
@@ -276,12 +344,14 @@ std::optional<int32_t> findScrollOffset(const FrameView& previous, const FrameVi
   const uint32_t* prevWords = work.previousPlane.words.data();
   const uint32_t* curWords = work.currentPlane.words.data();
   const int64_t stride = work.currentPlane.stride;
-  return searchShift(n, expected, ambiguous, [&](int32_t s, int32_t k) {
-    const int32_t rows = (n - s - 1) / k + 1;
-    const ShiftSums r = sums(prevWords + int64_t(s) * stride, curWords, stride, rows, k,
-                             int32_t(stride));
-    return scoreOf(r.sum, 3 * r.count);
-  });
+  return searchShift(
+      n, expected, ambiguous,
+      [&](int32_t s, int32_t k) {
+        const int32_t rows = (n - s - 1) / k + 1;
+        const ShiftSums r = sums(prevWords + int64_t(s) * stride, curWords, stride, rows, k, int32_t(stride));
+        return scoreOf(r.sum, 3 * r.count);
+      },
+      exactly);
 }
 
 }  // namespace vex::capture::stitch

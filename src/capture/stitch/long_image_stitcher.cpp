@@ -43,7 +43,7 @@ bool stateConsistent(const LongImageStitcher& st) {
 void resetRecord(LongImageStitcher& st) {
   st.frameRows = st.rowBytes = st.stitchedRows = 0;
   st.top = st.bottom = st.left = st.right = 0;
-  st.bandsSet = st.scrollbarMode = 0;
+  st.bandsSet = st.scrollbarMode = st.movedExactly = 0;
   st.stitched.clear();
   st.previous = {};
   st.footer = {};
@@ -74,6 +74,57 @@ std::vector<int32_t> askedShifts(const StitchShiftBounds& expected) {
     for (int64_t s = expected.low; s <= expected.high; s += step) shifts.push_back(int32_t(s));
   }
   return shifts;
+}
+
+// The samples of a duplicate test miss what lies between them: a list of
+// entries alike but for a digit, moved by whole entries, looks the same in
+// place there. A view counts as unchanged only while at most an eighth of
+// its rows differ beyond the sampling's tolerance anywhere (a blinking caret
+// or a clock may).
+bool changedInPlace(const FrameView& previous, const FrameView& current, int32_t top, int32_t end, int32_t c0,
+                    int32_t c1) {
+  const size_t bytes = size_t(c1 - c0) * 4;
+  int64_t changed = 0;
+  for (int32_t y = top; y < end; ++y) {
+    const uint8_t* p = previous.at(c0, y);
+    const uint8_t* c = current.at(c0, y);
+    if (std::memcmp(p, c, bytes) == 0) continue;
+    for (int32_t x = 0; x < c1 - c0; ++x) {
+      if (!pixelsNear(p + size_t(x) * 4, c + size_t(x) * 4)) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return changed * 8 > int64_t(end - top);
+}
+
+// Whether `shift` reproduces the overlap of the search area but for at most
+// an eighth of its rows (a caret, a clock), the columns a scrollbar may take
+// at the right and those of elements floating over the content left out.
+bool reproducesOverlap(const FrameView& previous, const FrameView& current, const SearchArea& area, int32_t shift,
+                       const std::vector<StitchFloatingRegion>& floating) {
+  const int32_t scrollbar = std::clamp(previous.width / 16, 24, 96);
+  const int32_t c1 = std::max(area.left + 1, std::min(area.right, previous.width - scrollbar));
+  const int32_t rows = area.end - area.top - shift;
+  if (rows <= 0) return false;
+  std::vector<uint8_t> compared(size_t(c1 - area.left), 1);
+  for (const StitchFloatingRegion& f : floating)
+    for (int32_t x = std::max(f.x0, area.left); x < std::min(f.x1, c1); ++x) compared[size_t(x - area.left)] = 0;
+  const size_t bytes = size_t(c1 - area.left) * 4;
+  int64_t differing = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    const uint8_t* c = current.at(area.left, area.top + i);
+    const uint8_t* p = previous.at(area.left, area.top + shift + i);
+    if (std::memcmp(c, p, bytes) == 0) continue;
+    for (size_t x = 0; x < compared.size(); ++x) {
+      if (compared[x] && !pixelsNear(c + x * 4, p + x * 4)) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing * 8 <= rows;
 }
 
 StitchStatus storeFirstFrame(LongImageStitcher& st, const uint8_t* pixels, int32_t rows) {
@@ -180,7 +231,8 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
   const SampleCount same = countMatchingSamples(previous.at(c0, bands.top),
                                                 current.at(c0, bands.top), rb, c1 - c0,
                                                 frameRows - bands.top - bands.bottom);
-  if (mostlyNear(same, kFrameDuplicatePercent)) {
+  if (mostlyNear(same, kFrameDuplicatePercent) &&
+      !changedInPlace(previous, current, bands.top, frameRows - bands.bottom, c0, c1)) {
     if (st.bandsSet) {
       // The footer may still change (a page counter, a clock): keep the newest.
       if (st.bottom > 0) {
@@ -214,11 +266,18 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
         moved ? confirmFixedBands(previous, current, detected, {*moved}, kOverlapBandPercent) : detected;
     if (confirmed.top != detected.top || confirmed.bottom != detected.bottom) {
       const int32_t bodyEnd = frameRows - confirmed.bottom;
-      const SideColumns columns =
+      SideColumns columns =
           st.vertical ? detectSideColumns(previous, current, confirmed.top, bodyEnd) : SideColumns{};
-      const SearchArea widened{confirmed.top, bodyEnd, columns.left, width - columns.right};
+      SearchArea widened{confirmed.top, bodyEnd, columns.left, width - columns.right};
       bool widenedAmbiguous = false;
-      const auto again = findScrollOffset(previous, current, widened, &st.cache, expected, &widenedAmbiguous);
+      auto again = findScrollOffset(previous, current, widened, &st.cache, expected, &widenedAmbiguous);
+      if (!again && widenedAmbiguous && (columns.left > 0 || columns.right > 0)) {
+        // Columns taken for static may hide what tells rows alike apart (a
+        // line number's first digits, the same in place): the whole width.
+        columns = {};
+        widened = {confirmed.top, bodyEnd, 0, width};
+        again = findScrollOffset(previous, current, widened, &st.cache, expected, &widenedAmbiguous);
+      }
       if (!again && widenedAmbiguous) return StitchStatus::NoOverlap;
       if (again) {
         found = again;
@@ -229,6 +288,14 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
         st.right = columns.right;
         area = widened;
       }
+    }
+  }
+  if (!found && ambiguous && !st.bandsSet && (st.left > 0 || st.right > 0)) {
+    // As above: side columns taken for static may hide what tells rows alike apart.
+    const SearchArea wide{st.top, frameRows - st.bottom, 0, width};
+    if ((found = findScrollOffset(previous, current, wide, &st.cache, expected, &ambiguous))) {
+      st.left = st.right = 0;
+      area = wide;
     }
   }
   if (!found) {
@@ -247,6 +314,9 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
   }
   const int32_t shift = *found;
   const int32_t bodyEnd = frameRows - st.bottom;
+  // Content that moved exactly so far moves exactly now: a shift that does
+  // not reproduce its overlap is rows alike fitting where the view did not
+  // go (it moved further than two frames overlap).
 
   if (!st.bandsSet && (st.left > 0 || st.right > 0)) {
     // A side band is static only when it cannot be the scrolled content too.
@@ -279,6 +349,12 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
     st.bandsSet = 1;
   }
 
+  // Content that moved exactly so far moves exactly now: a shift that does
+  // not reproduce its overlap is rows alike fitting where the view did not
+  // go (it moved further than two frames overlap).
+  const bool exact = reproducesOverlap(previous, current, area, shift, st.floatingRegions);
+  if (st.movedExactly && !exact) return StitchStatus::NoOverlap;
+
   const int64_t newRows = int64_t(st.stitchedRows) + shift;
   if (newRows > kStitchMaxRows || newRows * rb > kStitchMaxBytes) {
     return StitchStatus::LimitReached;
@@ -306,6 +382,7 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
   }
   st.stitchedRows = int32_t(newRows);
   st.stitched.resize(size_t(newRows) * size_t(rb));
+  st.movedExactly = exact ? 1 : 0;
   paintRightBand(st, current);
   adoptPrevious(st, pixels, true);
   return StitchStatus::Appended;

@@ -107,6 +107,7 @@ struct LongImageStitcher {
   uint8_t bandsSet = 0;      // bands and columns decided (after the second frame)
   uint8_t vertical = 0;      // side columns, scrollbar and floating regions only then
   uint8_t scrollbarMode = 0; // the right band is a scrollbar, painted over
+  uint8_t movedExactly = 0;  // the last join reproduced its overlap (but for a few rows)
   StitchBuffer stitched;              // stitchedRows x rowBytes bytes
   std::vector<uint8_t> previous;      // the previous frame
   std::vector<uint8_t> footer;        // footer rows of the newest frame

@@ -48,6 +48,9 @@ void showWarning(const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kAlertTitle), app::localizedText(title));
   box.setInformativeText(text);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // The notice takes the keyboard from the dock (also with no window manager
+  // to hand it over), so Return or Escape closes it.
+  QTimer::singleShot(0, &box, [&box] { activatePanel(&box); });
   box.exec();
 }
 
@@ -118,6 +121,7 @@ void VexmoraHistoryDock::show() {
   reportFrames();
   storeWatch_->start();
   activateDock();
+  if (dockView_) dockView_->followPointerUntilMoved();
   if (!monitoringKeys_) {
     qApp->installEventFilter(this);
     monitoringKeys_ = true;
@@ -309,10 +313,17 @@ void VexmoraHistoryDock::pinEntryAtIndex(std::size_t index) {
   if (!dockView_ || index >= std::size_t(dockView_->entries().size())) return;
   const VexmoraCaptureHistoryEntry entry = dockView_->entries()[qsizetype(index)];
   if (!(hooks_.activateExistingPin && hooks_.activateExistingPin(entry.identifier))) {
+    QString whyNot;
     VexmoraCaptureHistory::ArtifactPointer artifact =
         previewArtifact_ && previewArtifact_->identifier() == entry.identifier
             ? previewArtifact_
-            : store_.loadArtifactWithIdentifier(entry.identifier);
+            : store_.loadArtifactWithIdentifier(entry.identifier, &whyNot);
+    if (!artifact && !whyNot.isEmpty()) {
+      // A card whose picture cannot be read says why instead of doing nothing.
+      showWarning(QStringLiteral("无法贴出历史图片"), app::localizedText(whyNot));
+      activateDock();
+      return;
+    }
     const auto content = store_.loadPinContentWithIdentifier(entry.identifier);
     QScreen* screen = targetScreen();
     if (artifact && screen && hooks_.pinArtifact) hooks_.pinArtifact(artifact, content, screen);

@@ -96,7 +96,37 @@ void VexmoraHistoryDockView::setPageHover(bool up, bool down) {
   update();
 }
 
-void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
+void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) {
+  // The toolkit delivers motion now: no need to ask where the pointer is.
+  if (pointerFollow_) pointerFollow_->stop();
+  hoverAt(event->position());
+}
+
+void VexmoraHistoryDockView::followPointerUntilMoved() {
+  if (!pointerFollow_) {
+    pointerFollow_ = new QTimer(this);
+    pointerFollow_->setInterval(100);
+    connect(pointerFollow_, &QTimer::timeout, this, &VexmoraHistoryDockView::followPointer);
+  }
+  followedPointer_ = QCursor::pos();
+  pointerFollow_->start();
+}
+
+void VexmoraHistoryDockView::followPointer() {
+  if (!isVisible()) {
+    pointerFollow_->stop();
+    return;
+  }
+  const QPoint global = QCursor::pos();
+  if (global == followedPointer_) return;
+  followedPointer_ = global;
+  const QPoint p = mapFromGlobal(global);
+  if (rect().contains(p)) {
+    hoverAt(QPointF(p));
+  } else if (hovered_ || dockActionsVisible_) {
+    leaveEvent(nullptr);
+  }
+}
 
 void VexmoraHistoryDockView::hoverUnderPointer() {
   if (!isVisible()) return;

@@ -1,6 +1,9 @@
 #include "main/automation/app_delegate_automation.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QScreen>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -198,7 +201,14 @@ void installAutomation(AppDelegate& delegate) {
     };
     host.askConsent = [&delegate](const automation::ConsentQuestion& question) {
       QString informative = localizedText(question.informativeText);
-      if (!question.paths.isEmpty()) informative = formatText(informative, {question.paths});
+      // A name too long for the alert is cut in its middle: its end stays in sight.
+      if (!question.paths.isEmpty()) {
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        const QString paths = pathPartsElidedInTheMiddle(
+            question.paths, QFontMetricsF(QApplication::font("QMessageBox")),
+            alertDetailRoom(screen ? screen : QGuiApplication::primaryScreen()));
+        informative = formatText(informative, {paths});
+      }
       return runConfirmationAlert(delegate, question.message, informative,
                                   {QStringLiteral("取消"), QStringLiteral("允许")}, question.title);
     };

@@ -10,6 +10,7 @@
 #include "app/text/localized_text.h"
 #include "app/system/permissions.h"
 #include "automation/action_request.h"
+#include "automation/external_requests.h"
 #include "automation/automation_json.h"
 #include "automation/result_files.h"
 #include "capture/output/capture_output_clipboard.h"
@@ -45,7 +46,13 @@ void updateHistoryMenuItems(AppDelegate& delegate) {
 
 // A new pin of a history entry at its own size, centred on the target screen.
 int pinHistoryEntry(const QString& identifier) {
-  const auto artifact = store().loadArtifactWithIdentifier(identifier);
+  QString whyNot;
+  const auto artifact = store().loadArtifactWithIdentifier(identifier, &whyNot);
+  if (!artifact && !whyNot.isEmpty()) {
+    // Listed, but its files do not read: that is no missing entry.
+    automation::noteActionRefusal(whyNot.toStdString());
+    return resultCode(AutomationResult::ExecutionFailed);
+  }
   QScreen* screen = targetScreenForPin();
   if (!artifact || !screen) return resultCode(AutomationResult::NotFound);
   pins::PinWindow* pin = pins::PinWindow::initWithCaptureArtifact(
@@ -98,7 +105,12 @@ int performHistoryAction(AppDelegate& delegate, const ActionRequest& r) {
     case AutomationAction::HistoryPin:
       return pinHistoryEntry(identifier);
     case AutomationAction::HistoryCopy: {
-      const auto artifact = store().loadArtifactWithIdentifier(identifier);
+      QString whyNot;
+      const auto artifact = store().loadArtifactWithIdentifier(identifier, &whyNot);
+      if (!artifact && !whyNot.isEmpty()) {
+        automation::noteActionRefusal(whyNot.toStdString());
+        return resultCode(AutomationResult::ExecutionFailed);
+      }
       if (!artifact) return resultCode(AutomationResult::NotFound);
       // A history entry copied again is no new entry of the clipboard history.
       return resultCode(history::noteOwnPasteboardWriteIfSucceeded(capture::writeImageToClipboard(artifact->image()))

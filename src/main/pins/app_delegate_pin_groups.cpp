@@ -121,6 +121,10 @@ bool confirmPinGroupDeletion(const QString& name) {
   return box.clickedButton() == static_cast<QAbstractButton*>(confirm);
 }
 
+void showPinNotice(const QString& text) {
+  if (!text.isEmpty()) pinGroupIndicator()->showNotice(text);
+}
+
 void showPinGroupHud(const QString& text) {
   if (!text.isEmpty()) pinGroupIndicator()->showCompactText(localizedText(text));
 }

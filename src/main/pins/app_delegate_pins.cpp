@@ -108,10 +108,12 @@ void installPins(AppDelegate& delegate) {
   };
   s.commands.subscribePinGroupHudNotification = [] { subscribePinGroupHudNotification(); };
   hooks.showFeedback = [&delegate](const QString& text) { delegate.showClipboardFeedback(text, targetScreenForPin()); };
+  hooks.showNotice = [](const QString& text) { showPinNotice(text); };
   pins::installPinGroupPersistence();
-  // Pins the last quit parked (their disk was full) reach their folder and
-  // manifest now, before the history, installed next, finishes the entries
-  // that stand for them. What a kill in the middle of parking left goes first.
+  // Pins the last quit parked (their disk was full) are noted now and reach
+  // their folder and manifest after the restore, off the main thread; the
+  // history's entries that stand for them are written as the history starts,
+  // before them. What a kill in the middle of parking left goes first.
   if (!pins::PinGroupPersistence::shared().diskUntouched()) pins::removeLeftoverPinSpoolFiles();
   pins::PinGroupPersistence::shared().finishParkedPins();
   // Click-through pins come back with a plain P pressed anywhere.

@@ -57,6 +57,8 @@ bool runAddPinGroupDialog(QString* name, bool* activate);
 void showPinGroupAddRefusedAlert();
 bool confirmPinGroupDeletion(const QString& name);
 void showPinGroupHud(const QString& text);
+// A pin's notice that must be read, on the group indicator (whole, kept for its length).
+void showPinNotice(const QString& text);
 // The pin-group message the pins post ({"text": string, "compact": bool}) and
 // its one observer, subscribed at launch, which shows it on the group indicator.
 void postPinGroupHudNotification(const QVariantMap& userInfo);

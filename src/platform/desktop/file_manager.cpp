@@ -8,7 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDesktopServices>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QStringList>
 
@@ -69,6 +71,27 @@ bool openFileWithApplication(const QString& path, const QString& applicationId) 
   g_object_unref(file);
   g_object_unref(info);
   return launched;
+}
+
+bool openWebPage(const QUrl& url, std::function<void()> failed) {
+  if (!url.isValid() || !QCoreApplication::instance()) return false;
+  // The toolkit's own opener reports success as soon as the opener starts,
+  // with or without a browser behind it: the opener's exit says whether one was found.
+  auto* opener = new QProcess(QCoreApplication::instance());
+  opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(opener, &QProcess::finished, opener,
+                   [opener, failed = std::move(failed)](int code, QProcess::ExitStatus status) {
+                     opener->deleteLater();
+                     if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+                   });
+  opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+  if (!opener->waitForStarted(5000)) {
+    opener->disconnect();
+    opener->deleteLater();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vex::platform

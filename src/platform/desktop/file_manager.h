@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <vector>
 
 namespace vex::platform {
@@ -22,5 +23,9 @@ bool revealFilesInFileManager(const QList<QUrl>& files);
 std::vector<FileApplication> applicationsForFile(const QString& path);
 // Opens the file with the application of a desktop entry; false when it could not be started.
 bool openFileWithApplication(const QString& path, const QString& applicationId);
+// Opens a web page in the desktop's browser (xdg-open). False at once when it
+// cannot be started; `failed` is called later when it found no browser or the
+// browser refused the page. A browser that keeps the opener waiting is fine.
+bool openWebPage(const QUrl& url, std::function<void()> failed);
 
 }  // namespace vex::platform

@@ -21,6 +21,7 @@ bool unmanaged(WindowRole role) {
     case WindowRole::Pin:
     case WindowRole::Dock:
     case WindowRole::ToolPanel:
+    case WindowRole::FrontDialog:
       return false;
   }
   return false;
@@ -48,6 +49,12 @@ void setWindowRole(QWidget* window, WindowRole role) {
       // another window has the focus; pins and the dock stay in front of it.
       WindowStateKeeper::instance().keepStates(window, {WindowState::Above});
       WindowStacking::instance().keepManagedAtLevel(window, kDesktopToolPanelLevel);
+      break;
+    case WindowRole::FrontDialog:
+      // Of the pins' level and shown after them, so in front of them; the
+      // window manager keeps it in their layer.
+      WindowStateKeeper::instance().keepStates(window, {WindowState::Above});
+      WindowStacking::instance().keepManagedAtLevel(window, kFrontManagedWindowLevel);
       break;
     default:
       break;

@@ -20,6 +20,7 @@ enum class WindowRole {
   Pin,             // a pin: in front of ordinary windows, on no taskbar or pager
   Dock,            // the history dock: as a pin
   ToolPanel,       // the desktop tools' full-screen panel, in front of ordinary windows
+  FrontDialog,     // a dialog or alert waiting for an answer: in front of the pins and the dock
 };
 
 // The window flags the role adds to a window's own (Qt::Tool, Qt::ToolTip,

@@ -8,6 +8,7 @@
 
 #include "platform/backend/display_backend.h"
 #include "platform/windows/desktop_tool_window.h"
+#include "platform/windows/window_role.h"
 
 namespace vex::platform {
 
@@ -193,6 +194,11 @@ bool WindowStacking::eventFilter(QObject* watched, QEvent* event) {
       if (!window->isWindow() || !window->isVisible()) break;
       if (kept_.count(window)) {
         windowShownOrRaised(window);
+      } else if (window->windowType() == Qt::Dialog && event->type() == QEvent::Show &&
+                 !isUnmanagedWindow(window) && hasManagedWindows()) {
+        // A dialog or alert of ours (a pin's, the tray's) waits for an answer:
+        // it shows in front of the pins and the dock, never hidden behind them.
+        setWindowRole(window, WindowRole::FrontDialog);
       } else if (window->windowType() == Qt::Popup && !order_.bottomToTop().empty()) {
         restack();
         restackLater_.request();

@@ -25,4 +25,9 @@ OwnXcbConnection* ensureOwnXcbConnection(OwnXcbConnection& shared) {
   return &shared;
 }
 
+void closeOwnXcbConnection(OwnXcbConnection& shared) {
+  if (shared.connection) xcb_disconnect(shared.connection);
+  shared = {};
+}
+
 }  // namespace vex::platform

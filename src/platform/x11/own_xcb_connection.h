@@ -15,5 +15,7 @@ struct OwnXcbConnection {
 // Opens the connection on first use and reopens it after an error; nullptr
 // when there is no display.
 OwnXcbConnection* ensureOwnXcbConnection(OwnXcbConnection& shared);
+// Closes the connection, if open; the next ensure opens a new one.
+void closeOwnXcbConnection(OwnXcbConnection& shared);
 
 }  // namespace vex::platform

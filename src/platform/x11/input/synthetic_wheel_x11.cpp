@@ -27,6 +27,12 @@ std::atomic<int> runningGuards{0};
 
 class XTestWheel final : public SyntheticWheel {
  public:
+  // The process's wheel lives until the quit: its connection closes with it.
+  ~XTestWheel() override {
+    std::lock_guard lock(mutex_);
+    closeOwnXcbConnection(connection_);
+  }
+
   bool warpPointer(int x, int y) override {
     std::lock_guard lock(mutex_);
     OwnXcbConnection* own = ensureOwnXcbConnection(connection_);
