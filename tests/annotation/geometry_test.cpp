@@ -151,6 +151,71 @@ TEST(SmartRemovalEngineTest, FlatBackgroundFillsWithItsColourIncludingAlpha) {
   EXPECT_EQ(image.at(30, 30)[3], 200);
 }
 
+// Dark anti-aliased text on white beside a grey bar: the box over the text
+// must come out as the clean page, the bar continued only where it runs
+// through the box and never smeared across it.
+TEST(SmartRemovalEngineTest, BoxOverTextBesideABarShowsTheCleanBackground) {
+  struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+  };
+  struct Case {
+    const char* what;
+    Rect bar;  // image pixels, grey
+    Rect box;  // the hole, or the box of a brush stroke along its middle row
+    bool brush = false;
+  } const cases[] = {
+      {"bar ends at the box's left edge", {0, 0, 40, 120}, {40, 30, 50, 40}},
+      {"bar runs into the box", {0, 0, 50, 120}, {40, 30, 50, 40}},
+      {"bar at the right, box touching it", {90, 0, 70, 120}, {40, 30, 50, 40}},
+      {"bar along the top runs into the box", {0, 0, 160, 36}, {40, 30, 50, 40}},
+      {"box at the picture's top beside a bar", {0, 0, 40, 120}, {40, 0, 50, 30}},
+      {"no bar: plain page", {}, {40, 30, 50, 40}},
+      {"brush stroke from the bar's edge over the text", {0, 0, 40, 120}, {40, 30, 50, 40}, true},
+  };
+  const uint8_t white = 255, grey = 200;
+  for (const Case& c : cases) {
+    Image clean(160, 120, white, white, white);
+    for (int y = 0; y < clean.h; ++y)
+      for (int x = 0; x < clean.w; ++x)
+        if (c.bar.contains(x, y)) std::fill_n(clean.at(x, y), 3, grey);
+    Image image = clean;
+    // Lines of two-pixel dark stems, each with a light anti-aliased edge,
+    // across the box and on past its right edge.
+    for (int line = 0; line < 4; ++line) {
+      for (int y = c.box.y + 3 + line * 10; y < c.box.y + 10 + line * 10 && y < 120; ++y) {
+        bool after_stem = false;
+        for (int x = c.box.x + 4; x < 150; ++x) {
+          const int phase = (x + line) % 6;
+          if (c.bar.contains(x, y)) {
+            after_stem = false;
+          } else if (phase < 2) {
+            std::fill_n(image.at(x, y), 3, uint8_t{20});
+            after_stem = true;
+          } else if (after_stem) {
+            std::fill_n(image.at(x, y), 3, uint8_t{190});
+            after_stem = false;
+          }
+        }
+      }
+    }
+    const double middle = c.box.y + c.box.h / 2.0, radius = c.box.h / 2.0;
+    const RemovalMask mask = c.brush ? rasterizeRemovalMask(160, 120, {{c.box.x + radius, middle}, {c.box.x + c.box.w - radius, middle}}, radius)
+                                     : boxMask(c.box.x, c.box.y, c.box.w, c.box.h);
+    ASSERT_EQ(inpaintMaskedRegion(image.px.data(), 160, 120, 640, mask, {}), kSmartRemovalFilled) << c.what;
+    int wrong = 0;
+    for (int y = mask.y0; y < mask.y0 + mask.height; ++y) {
+      for (int x = mask.x0; x < mask.x0 + mask.width; ++x) {
+        if (!mask.bytes[(y - mask.y0) * mask.width + (x - mask.x0)]) continue;
+        if (!std::equal(image.at(x, y), image.at(x, y) + 4, clean.at(x, y)) && wrong++ < 3)
+          ADD_FAILURE() << c.what << ": at " << x << "," << y << " got " << int(image.at(x, y)[0]) << " want "
+                        << int(clean.at(x, y)[0]);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
+}
+
 TEST(SmartRemovalEngineTest, ResultCodes) {
   Image image(20, 20, 1, 2, 3);
   SmartRemovalParameters params;

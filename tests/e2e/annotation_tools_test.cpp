@@ -444,6 +444,107 @@ TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
   EXPECT_TRUE(residentRunning());
 }
 
+// The words of each line of red text in a picture: for every band of rows
+// with red ink, the runs of columns with ink, runs apart by less than
+// `wordGap` columns counted as one word (letters and Chinese characters stand
+// closer than a space's width).
+std::vector<int> wordsPerLine(const QImage& image, int wordGap) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  std::vector<int> words;
+  for (const auto& [top, bottom] : reddishRowBands(argb)) {
+    int count = 0, lastInk = -1;
+    for (int x = 0; x < argb.width(); ++x) {
+      bool ink = false;
+      for (int y = top; y <= bottom && !ink; ++y) ink = reddish(argb.pixel(x, y));
+      if (!ink) continue;
+      if (lastInk < 0 || x - lastInk > wordGap) ++count;
+      lastInk = x;
+    }
+    words.push_back(count);
+  }
+  return words;
+}
+
+std::string wordsText(const std::vector<int>& words) {
+  std::string text;
+  for (int w : words) text += (text.empty() ? "" : " / ") + std::to_string(w);
+  return text;
+}
+
+// A typed text stays whole once finished: on the screen and in the copy, each
+// of its lines shows every word on one line. Wide capitals once lost every
+// word after the first (the drawing wrapped a line the box was measured for
+// and cut the rest), on the screen at both scales and in the copy at scale 1.
+// Chinese characters are typed by XTest on spare keys mapped to them, as an
+// input method hands them over.
+TEST_P(AnnotationTools, TypedTextsStayWholeOnTheScreenAndInTheCopy) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  struct Text {
+    const char* what;
+    std::vector<std::string> lines;  // typed with Return between them
+    std::vector<int> words;          // words per line
+  } const texts[] = {
+      {"two words of wide capitals", {"ALPHA BETA"}, {2}},
+      {"three words", {"CLOUD MARKET AVA"}, {3}},
+      {"one long word", {"WAVYVAULTAVATAR"}, {1}},
+      {"Chinese and English", {"\xe7\x9b\xb4\xe6\x8e\xa5\xe5\xa4\x8d\xe5\x88\xb6\xe6\xb5\x8b\xe8\xaf\x95 copy now"}, {3}},
+      {"a line break", {"HELLO AUDIT", "TAV WAY"}, {2, 2}},
+  };
+  // 直接复制测试: one spare key each.
+  const uint32_t chinese[] = {0x76F4, 0x63A5, 0x590D, 0x5236, 0x6D4B, 0x8BD5};
+  std::vector<uint8_t> chineseKeys;
+  for (const uint32_t c : chinese) {
+    chineseKeys.push_back(keys().mapSpareKey(0x1000000 + c));
+    ASSERT_NE(chineseKeys.back(), 0) << "no spare key to type a Chinese character with";
+  }
+  // At scale 1 (the drawing at twice the pixels is read in the renderer's
+  // own test).
+  for (const int s : {1}) {
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    for (const Text& text : texts) {
+      SCOPED_TRACE(std::string(text.what) + " at scale " + std::to_string(s));
+      putTextOnTheClipboard("no picture");  // the last text's copy is not taken for this one's
+      ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
+      const QPoint at = selection_.topLeft() + QPoint(20, 40);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+      screen().click(at);
+      for (size_t i = 0; i < text.lines.size(); ++i) {
+        if (i > 0) tapKey(0xff0d);
+        std::string_view line = text.lines[i];
+        if (std::string_view(text.what) == "Chinese and English") {
+          for (const uint8_t key : chineseKeys) keys().tap({key});
+          line.remove_prefix(std::string_view("\xe7\x9b\xb4\xe6\x8e\xa5\xe5\xa4\x8d\xe5\x88\xb6\xe6\xb5\x8b\xe8\xaf\x95").size());
+        }
+        typeText(line);
+      }
+      // The editor shows the whole text (some Chinese characters stand apart
+      // inside as far as words do: what the editor shows is the measure); the
+      // frame tool then finishes it.
+      const int gap = 4 * s;
+      std::vector<int> seen;
+      const auto whole = [&](const std::vector<int>& words) {
+        if (words.size() != text.words.size()) return false;
+        for (size_t i = 0; i < words.size(); ++i)
+          if (words[i] < text.words[i]) return false;
+        return true;
+      };
+      ASSERT_TRUE(waitFor([&] { return whole(seen = wordsPerLine(screen().grabScreen(selection_), gap)); }, 20000))
+          << "while typing the editor shows " << wordsText(seen);
+      const std::vector<int> typed = seen;
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection_.center()));
+      EXPECT_TRUE(waitFor([&] { return (seen = wordsPerLine(screen().grabScreen(selection_), gap)) == typed; }, 20000))
+          << "once finished the screen shows " << wordsText(seen) << " words a line of " << wordsText(typed);
+      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+      const QImage copied = copiedImage();
+      ASSERT_FALSE(copied.isNull()) << "nothing copied";
+      EXPECT_EQ(wordsPerLine(copied, gap), typed)
+          << "the copy shows " << wordsText(wordsPerLine(copied, gap));
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    }
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
 // What a tool of the toolbar leaves in the selection, and where to look for it.
 enum class Ink {
   Red,      // the default annotation colour

@@ -24,6 +24,7 @@ using namespace vex::test;
 class FrozenPictureUncovered : public VexmoraE2eTest {
  protected:
   void frozenPictureShowsTheWindowBeneath(bool busy);
+  void secondHotKeyFreezesTheRedrawnDesktop(bool busy);
 };
 
 void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
@@ -101,6 +102,74 @@ void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
   tapKey(0xff1b);
   ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
   EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+// The capture hot key pressed again during a capture (a person starting
+// over): the new frozen picture shows the windows the old capture covered as
+// they draw again, the test's slow window and the tray icon, never the plain
+// fills the server leaves until their programs repaint.
+void FrozenPictureUncovered::secondHotKeyFreezesTheRedrawnDesktop(bool busy) {
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ScrollingDocumentWindow beneath(QRect(100, 60, 1720, 900), 2000, 20,
+                                  underWindowManager() ? ScrollingDocumentWindow::Stacking::Managed
+                                                       : ScrollingDocumentWindow::Stacking::AboveAll);
+  ASSERT_TRUE(waitFor([&] { return beneath.shown(); }, 15000)) << "the window of the test did not show";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  const std::optional<MappedWindow> icon = trayIconWindow();
+  ASSERT_TRUE(icon) << "no tray icon";
+  const auto colours = [&](const QRect& area) {
+    const QImage shown = screen().grabScreen(area).convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> seen;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width() && seen.size() < 3; ++x)
+        if (std::find(seen.begin(), seen.end(), shown.pixel(x, y)) == seen.end()) seen.push_back(shown.pixel(x, y));
+    return seen.size();
+  };
+  ASSERT_TRUE(waitFor([&] { return colours(icon->geometry) >= 3; }, 15000)) << "the tray icon is not drawn";
+  screen().movePointer(screenRect().right() - 4, screenRect().bottom() - 4);
+  ASSERT_TRUE(openCapture());
+  // From now on the window's program repaints 0.6 s after an exposure,
+  // showing its black background meanwhile.
+  beneath.paintAfter(600);
+  std::optional<EveryCoreBusy> cores;
+  if (busy) cores.emplace();
+  ASSERT_TRUE(openCapture()) << "the second hot key started no capture";
+  const auto near = [](QRgb c, QRgb rgb, int permille) {
+    return std::abs(qRed(c) - qRed(rgb) * permille / 1000) <= 4 &&
+           std::abs(qGreen(c) - qGreen(rgb) * permille / 1000) <= 4 &&
+           std::abs(qBlue(c) - qBlue(rgb) * permille / 1000) <= 4;
+  };
+  const QRect place = beneath.geometry();
+  const QRect inner = place.adjusted(8, 8, -8, -8);
+  double shown = 0;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        // Our windows shown beside the capture (its usage guide) are not the frozen picture.
+        std::vector<QRect> ours;
+        for (const MappedWindow& w : residentWindows())
+          if (!w.geometry.contains(screenRect()) && w.geometry.intersects(inner)) ours.push_back(w.geometry);
+        shown = fractionShown(inner, [&](QPoint p, QRgb c) {
+          if (std::any_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(p); })) return true;
+          const QRgb d = beneath.documentPixel(p.x() - place.x(), beneath.offset() + p.y() - place.y());
+          return near(c, d, 1000) || near(c, d, 600);
+        });
+        return shown > 0.99;
+      },
+      10000))
+      << "the new frozen picture shows the window's document at " << shown << " of its pixels";
+  EXPECT_GE(colours(icon->geometry), 3u) << "the tray icon is a plain square in the new frozen picture";
+  cores.reset();
+  tapKey(0xff1b);
+  ASSERT_TRUE(waitFor([&] { return captureWindows().empty(); }, 15000)) << "the capture stays after Esc";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+TEST_P(FrozenPictureUncovered, ASecondHotKeyFreezesTheDesktopRedrawn) { secondHotKeyFreezesTheRedrawnDesktop(false); }
+TEST_P(FrozenPictureUncovered, ASecondHotKeyFreezesTheDesktopRedrawnWithEveryCoreBusy) {
+  secondHotKeyFreezesTheRedrawnDesktop(true);
 }
 
 TEST_P(FrozenPictureUncovered, TheFrozenPictureShowsWhatTheWindowBeneathTheSettingsWindowDraws) {

@@ -117,68 +117,286 @@ int inpaintMaskedRegion(uint8_t* pixels, int W, int H, int bpr, const RemovalMas
   return kSmartRemovalFilled;
 }
 
-bool fillFlatBackground(uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole,
-                        const SmartRemovalParameters& params) {
-  int min_x = w, min_y = h, max_x = -1, max_y = -1;
+namespace {
+
+// The ring around a hole: its box, which of its known pixels are flat (no
+// edge-adjacent known neighbour far from them) and a coarse colour histogram
+// of those flat pixels.
+struct RingSurvey {
+  int min_x = 0, min_y = 0, max_x = -1, max_y = -1;  // the hole's box
+  int rx0 = 0, ry0 = 0, rx1 = -1, ry1 = -1;          // the ring box, inclusive
+  int64_t known_count = 0, flat_count = 0;
+  int64_t threshold = 0;
+  std::vector<uint32_t> bins;
+  std::vector<uint8_t> flat;  // per ring-box pixel
+  int ringWidth() const { return rx1 - rx0 + 1; }
+};
+
+int colourBin(const uint8_t* c) { return (c[2] / 8) * 1024 + (c[1] / 8) * 32 + c[0] / 8; }
+
+bool surveyRing(const uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole, const SmartRemovalParameters& params,
+                RingSurvey& s) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       if (!hole[static_cast<size_t>(y) * w + x]) continue;
-      min_x = std::min(min_x, x);
-      max_x = std::max(max_x, x);
-      min_y = std::min(min_y, y);
-      max_y = std::max(max_y, y);
+      if (s.max_x < 0) {
+        s.min_x = s.max_x = x;
+        s.min_y = s.max_y = y;
+      }
+      s.min_x = std::min(s.min_x, x);
+      s.max_x = std::max(s.max_x, x);
+      s.max_y = y;
     }
   }
-  if (max_x < 0) return false;
+  if (s.max_x < 0) return false;
   const int e = clampInt(params.ringWidth, 4, 48);
-  const int rx0 = std::max(min_x - e, 0), ry0 = std::max(min_y - e, 0);
-  const int rx1 = std::min(max_x + e, w - 1), ry1 = std::min(max_y + e, h - 1);
+  s.rx0 = std::max(s.min_x - e, 0);
+  s.ry0 = std::max(s.min_y - e, 0);
+  s.rx1 = std::min(s.max_x + e, w - 1);
+  s.ry1 = std::min(s.max_y + e, h - 1);
   const int tolerance = clampInt(params.flatTolerance, 4, 48);
-  const int64_t threshold = 3LL * tolerance * tolerance;
+  s.threshold = 3LL * tolerance * tolerance;
   auto px = [&](int x, int y) { return pixels + static_cast<size_t>(y) * bpr + x * 4; };
   auto known = [&](int x, int y) { return hole[static_cast<size_t>(y) * w + x] == 0; };
-  std::vector<uint32_t> bins(32768, 0);
-  auto bin_of = [](const uint8_t* c) { return (c[2] / 8) * 1024 + (c[1] / 8) * 32 + c[0] / 8; };
-  int64_t known_count = 0, flat_count = 0;
-  for (int y = ry0; y <= ry1; ++y) {
-    for (int x = rx0; x <= rx1; ++x) {
+  s.bins.assign(32768, 0);
+  s.flat.assign(static_cast<size_t>(s.ringWidth()) * (s.ry1 - s.ry0 + 1), 0);
+  for (int y = s.ry0; y <= s.ry1; ++y) {
+    for (int x = s.rx0; x <= s.rx1; ++x) {
       if (!known(x, y)) continue;
-      ++known_count;
+      ++s.known_count;
       const uint8_t* c = px(x, y);
       bool flat = true;
       const int nx[4] = {x - 1, x + 1, x, x};
       const int ny[4] = {y, y, y - 1, y + 1};
       for (int k = 0; k < 4 && flat; ++k) {
-        if (nx[k] < rx0 || nx[k] > rx1 || ny[k] < ry0 || ny[k] > ry1 || !known(nx[k], ny[k])) continue;
-        if (squaredRgbDistance(c, px(nx[k], ny[k])) > threshold) flat = false;
+        if (nx[k] < s.rx0 || nx[k] > s.rx1 || ny[k] < s.ry0 || ny[k] > s.ry1 || !known(nx[k], ny[k])) continue;
+        if (squaredRgbDistance(c, px(nx[k], ny[k])) > s.threshold) flat = false;
       }
       if (flat) {
-        ++flat_count;
-        ++bins[bin_of(c)];
+        ++s.flat_count;
+        ++s.bins[colourBin(c)];
+        s.flat[static_cast<size_t>(y - s.ry0) * s.ringWidth() + (x - s.rx0)] = 1;
       }
     }
   }
-  if (known_count <= 31 || flat_count * 100 < known_count * 60) return false;
-  int dominant = 0;
-  for (int i = 1; i < 32768; ++i) {
-    if (bins[i] > bins[dominant]) dominant = i;
-  }
-  if (static_cast<int64_t>(bins[dominant]) * 100 < flat_count * clampInt(params.dominancePercent, 55, 95)) return false;
+  return true;
+}
+
+// The rounded average, per channel, of the known ring pixels in `bin`.
+bool averageOfBin(const uint8_t* pixels, int w, int bpr, const uint8_t* hole, const RingSurvey& s, int bin, uint8_t out[4]) {
   uint64_t sum[4] = {0, 0, 0, 0};
   uint64_t n = 0;
-  for (int y = ry0; y <= ry1; ++y) {
-    for (int x = rx0; x <= rx1; ++x) {
-      if (!known(x, y) || bin_of(px(x, y)) != dominant) continue;
-      for (int c = 0; c < 4; ++c) sum[c] += px(x, y)[c];
+  for (int y = s.ry0; y <= s.ry1; ++y) {
+    for (int x = s.rx0; x <= s.rx1; ++x) {
+      const uint8_t* c = pixels + static_cast<size_t>(y) * bpr + x * 4;
+      if (hole[static_cast<size_t>(y) * w + x] || colourBin(c) != bin) continue;
+      for (int k = 0; k < 4; ++k) sum[k] += c[k];
       ++n;
     }
   }
   if (n == 0) return false;
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>((sum[k] + n / 2) / n);
+  return true;
+}
+
+// What a hole pixel sees along one axis direction: the nearest known pixel of
+// a background colour, skipping anything else (text) on the way.
+struct BorderSample {
+  int8_t colour = -1;
+  int distance = 0;
+  bool atEdge = false;  // nothing but hole up to the picture's edge
+  bool found() const { return colour >= 0; }
+};
+
+// What one axis (the two samples of a column or of a row) says about a hole pixel.
+struct AxisVote {
+  int8_t colour = -1;
+  int span = 0;         // how far apart the evidence lies
+  bool strong = false;  // seen on both sides, or on one side up to the picture's edge
+};
+
+AxisVote voteOfAxis(const BorderSample& a, const BorderSample& b) {
+  if (a.found() && b.found()) {
+    if (a.colour != b.colour) return {};  // a boundary crosses this axis: no say
+    return {a.colour, a.distance + b.distance, true};
+  }
+  const BorderSample& one = a.found() ? a : b;
+  if (!one.found()) return {};
+  const bool other_at_edge = a.found() ? b.atEdge : a.atEdge;
+  return {one.colour, 2 * one.distance, other_at_edge};
+}
+
+// The background a hole pixel continues, from its four border samples. A
+// colour met on both sides of an axis runs through the hole along that axis
+// (a band crossing the box, the plain background around it); a colour met on
+// one side only stops at the hole's edge, so it never leaks across the box.
+// Text next to the hole can hide a side: the axis then says less, and an axis
+// that a boundary crosses says nothing.
+int8_t chooseBackground(const BorderSample& up, const BorderSample& down, const BorderSample& left,
+                        const BorderSample& right) {
+  const AxisVote vertical = voteOfAxis(up, down), horizontal = voteOfAxis(left, right);
+  for (const bool strong : {true, false}) {
+    const bool v = vertical.colour >= 0 && vertical.strong == strong;
+    const bool h = horizontal.colour >= 0 && horizontal.strong == strong;
+    if (v && h) return vertical.span <= horizontal.span ? vertical.colour : horizontal.colour;
+    if (v) return vertical.colour;
+    if (h) return horizontal.colour;
+  }
+  // Both axes crossed by boundaries (a corner of a band inside the hole): the nearest side.
+  const BorderSample* nearest = nullptr;
+  for (const BorderSample* sample : {&up, &down, &left, &right}) {
+    if (sample->found() && (!nearest || sample->distance < nearest->distance)) nearest = sample;
+  }
+  return nearest ? nearest->colour : -1;
+}
+
+constexpr int kMaxBackgrounds = 3;
+constexpr int kBackgroundSharePercent = 10;
+constexpr int kMinFlatPercent = 30;
+constexpr int kMinSampleRun = 3;
+
+}  // namespace
+
+bool fillFlatBackground(uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole,
+                        const SmartRemovalParameters& params) {
+  RingSurvey s;
+  if (!surveyRing(pixels, w, h, bpr, hole, params, s)) return false;
+  if (s.known_count <= 31 || s.flat_count * 100 < s.known_count * 60) return false;
+  int dominant = 0;
+  for (int i = 1; i < 32768; ++i) {
+    if (s.bins[i] > s.bins[dominant]) dominant = i;
+  }
+  if (static_cast<int64_t>(s.bins[dominant]) * 100 < s.flat_count * clampInt(params.dominancePercent, 55, 95)) return false;
   uint8_t fill[4];
-  for (int c = 0; c < 4; ++c) fill[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
-  for (int y = min_y; y <= max_y; ++y) {
-    for (int x = min_x; x <= max_x; ++x) {
-      if (!known(x, y)) std::memcpy(px(x, y), fill, 4);
+  if (!averageOfBin(pixels, w, bpr, hole, s, dominant, fill)) return false;
+  for (int y = s.min_y; y <= s.max_y; ++y) {
+    for (int x = s.min_x; x <= s.max_x; ++x) {
+      if (hole[static_cast<size_t>(y) * w + x]) std::memcpy(pixels + static_cast<size_t>(y) * bpr + x * 4, fill, 4);
+    }
+  }
+  return true;
+}
+
+bool fillFromSurroundingBackgrounds(uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole,
+                                    const SmartRemovalParameters& params) {
+  RingSurvey s;
+  if (!surveyRing(pixels, w, h, bpr, hole, params, s)) return false;
+  if (s.known_count <= 31 || s.flat_count * 100 < s.known_count * kMinFlatPercent) return false;
+
+  // The background colours: the biggest bins of flat ring pixels, each a fair
+  // share of them. A gradient or a photo spreads over many small bins and is
+  // left to the patch search.
+  std::vector<int> seeds;
+  for (int i = 0; i < 32768; ++i) {
+    if (s.bins[i] > 0 && static_cast<int64_t>(s.bins[i]) * 100 >= s.flat_count * kBackgroundSharePercent) seeds.push_back(i);
+  }
+  if (seeds.empty()) return false;
+  std::stable_sort(seeds.begin(), seeds.end(), [&](int a, int b) { return s.bins[a] > s.bins[b]; });
+  // One colour split over two neighbouring bins is one background.
+  uint8_t colours[kMaxBackgrounds][4];
+  int seed_count = 0;
+  for (size_t i = 0; i < seeds.size() && seed_count < kMaxBackgrounds; ++i) {
+    if (!averageOfBin(pixels, w, bpr, hole, s, seeds[i], colours[seed_count])) return false;
+    bool known_colour = false;
+    for (int k = 0; k < seed_count; ++k) known_colour |= squaredRgbDistance(colours[k], colours[seed_count]) <= s.threshold;
+    if (!known_colour) ++seed_count;
+  }
+
+  // Every known ring pixel near a background colour belongs to it; the flat
+  // ones so claimed must be most of the ring.
+  const int rw = s.ringWidth(), rh = s.ry1 - s.ry0 + 1;
+  std::vector<int8_t> nearest(static_cast<size_t>(rw) * rh, -1);
+  int64_t claimed_flat = 0;
+  for (int y = s.ry0; y <= s.ry1; ++y) {
+    for (int x = s.rx0; x <= s.rx1; ++x) {
+      if (hole[static_cast<size_t>(y) * w + x]) continue;
+      const uint8_t* c = pixels + static_cast<size_t>(y) * bpr + x * 4;
+      int best = -1;
+      int64_t best_distance = 0;
+      for (int k = 0; k < seed_count; ++k) {
+        const int64_t d = squaredRgbDistance(c, colours[k]);
+        if (d <= s.threshold && (best < 0 || d < best_distance)) {
+          best = k;
+          best_distance = d;
+        }
+      }
+      const size_t r = static_cast<size_t>(y - s.ry0) * rw + (x - s.rx0);
+      nearest[r] = static_cast<int8_t>(best);
+      if (best >= 0 && s.flat[r]) ++claimed_flat;
+    }
+  }
+  if (claimed_flat * 100 < s.flat_count * clampInt(params.dominancePercent, 55, 95)) return false;
+  // Only pixels whose neighbours are all background too are sampled: an
+  // anti-aliased text edge can be near a bar's grey, but it touches the text.
+  std::vector<int8_t> background(nearest.size(), -1);
+  for (int y = s.ry0; y <= s.ry1; ++y) {
+    for (int x = s.rx0; x <= s.rx1; ++x) {
+      const size_t r = static_cast<size_t>(y - s.ry0) * rw + (x - s.rx0);
+      if (nearest[r] < 0) continue;
+      bool clean = true;
+      const int nx[4] = {x - 1, x + 1, x, x};
+      const int ny[4] = {y, y, y - 1, y + 1};
+      for (int k = 0; k < 4 && clean; ++k) {
+        if (nx[k] < s.rx0 || nx[k] > s.rx1 || ny[k] < s.ry0 || ny[k] > s.ry1) continue;
+        if (hole[static_cast<size_t>(ny[k]) * w + nx[k]]) continue;
+        clean = nearest[static_cast<size_t>(ny[k] - s.ry0) * rw + (nx[k] - s.rx0)] >= 0;
+      }
+      if (clean) background[r] = nearest[r];
+    }
+  }
+
+  // Nearest background pixel from each hole pixel in the four axis directions.
+  const int bw = s.max_x - s.min_x + 1, bh = s.max_y - s.min_y + 1;
+  std::vector<BorderSample> up(static_cast<size_t>(bw) * bh), down(up.size()), left(up.size()), right(up.size());
+  auto isHole = [&](int x, int y) { return hole[static_cast<size_t>(y) * w + x] != 0; };
+  auto backgroundAt = [&](int x, int y) { return background[static_cast<size_t>(y - s.ry0) * rw + (x - s.rx0)]; };
+  auto sweep = [&](int start_x, int start_y, int dx, int dy, int steps, std::vector<BorderSample>& out) {
+    int8_t last = -1, run_colour = -1;
+    int last_step = 0, run = 0;
+    bool seen_known = false;
+    for (int i = 0, x = start_x, y = start_y; i < steps; ++i, x += dx, y += dy) {
+      if (!isHole(x, y)) {
+        seen_known = true;
+        const int8_t here = backgroundAt(x, y);
+        run = here >= 0 && here == run_colour ? run + 1 : (here >= 0 ? 1 : 0);
+        run_colour = here;
+        // A run along the sweep: a one-pixel text edge across it is no background.
+        if (run >= kMinSampleRun) {
+          last = here;
+          last_step = i;
+        }
+        continue;
+      }
+      run = 0;
+      run_colour = -1;
+      BorderSample& sample = out[static_cast<size_t>(y - s.min_y) * bw + (x - s.min_x)];
+      if (last >= 0) sample = {last, i - last_step, false};
+      // The ring box reaches past the hole unless the hole meets the picture's edge.
+      sample.atEdge = !seen_known;
+    }
+  };
+  for (int y = s.min_y; y <= s.max_y; ++y) {
+    sweep(s.rx0, y, 1, 0, rw, left);
+    sweep(s.rx1, y, -1, 0, rw, right);
+  }
+  for (int x = s.min_x; x <= s.max_x; ++x) {
+    sweep(x, s.ry0, 0, 1, rh, up);
+    sweep(x, s.ry1, 0, -1, rh, down);
+  }
+
+  std::vector<int8_t> chosen(static_cast<size_t>(bw) * bh, -1);
+  for (int y = s.min_y; y <= s.max_y; ++y) {
+    for (int x = s.min_x; x <= s.max_x; ++x) {
+      if (!isHole(x, y)) continue;
+      const size_t i = static_cast<size_t>(y - s.min_y) * bw + (x - s.min_x);
+      chosen[i] = chooseBackground(up[i], down[i], left[i], right[i]);
+      if (chosen[i] < 0) return false;
+    }
+  }
+  for (int y = s.min_y; y <= s.max_y; ++y) {
+    for (int x = s.min_x; x <= s.max_x; ++x) {
+      const int8_t k = chosen[static_cast<size_t>(y - s.min_y) * bw + (x - s.min_x)];
+      if (k >= 0) std::memcpy(pixels + static_cast<size_t>(y) * bpr + x * 4, colours[k], 4);
     }
   }
   return true;
@@ -195,6 +413,7 @@ int inpaintByPatchSearch(uint8_t* pixels, int w, int h, int bpr, const uint8_t* 
   if (n == total) return kSmartRemovalNoSurroundings;
   if (n > params.maxMaskPixels) return kSmartRemovalTooLarge;
   if (fillFlatBackground(pixels, w, h, bpr, hole, params)) return kSmartRemovalFilled;
+  if (fillFromSurroundingBackgrounds(pixels, w, h, bpr, hole, params)) return kSmartRemovalFilled;
 
   const int R = std::min(std::max({w, h, 24}), clampInt(params.searchRadius, 12, 256));
   const int step = std::max(R / 4, 1);

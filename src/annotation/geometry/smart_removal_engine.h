@@ -1,8 +1,10 @@
 #pragma once
 // Smart removal: fills a hole in an image from its surroundings. A plain
 // engine on byte buffers (four 8-bit channels per pixel, top row first): a
-// flat-background fast path, else a ring-by-ring patch search from the
-// outside in, then a few smoothing passes over the filled pixels.
+// flat-background fast path, then a fill from the few plain colours around
+// the hole (text on a page beside a bar or an edge), else a ring-by-ring
+// patch search from the outside in, then a few smoothing passes over the
+// filled pixels.
 
 #include <cstdint>
 #include <vector>
@@ -57,5 +59,11 @@ int inpaintByPatchSearch(uint8_t* pixels, int width, int height, int bytesPerRow
                          const SmartRemovalParameters& parameters);
 bool fillFlatBackground(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
                         const SmartRemovalParameters& parameters);
+// For a ring of at most a few plain colours: each hole pixel takes the colour
+// that runs through it from the border (seen on both sides of a row or a
+// column), so a bar beside the hole never spreads into it. NO when the ring
+// is not made of a few plain colours or a pixel sees none of them.
+bool fillFromSurroundingBackgrounds(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
+                                    const SmartRemovalParameters& parameters);
 
 }  // namespace vex::annotation

@@ -192,6 +192,8 @@ void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milli
   if (fills.empty()) return;
   while (timer.elapsed() < milliseconds) {
     QThread::msleep(kPollMs);
+    // Our own windows among them (the tray icon) draw only when this loop lets them.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     fills.erase(std::remove_if(fills.begin(), fills.end(),
                                [](const Fill& fill) {
                                  const QImage now = grabPart(fill.rect);

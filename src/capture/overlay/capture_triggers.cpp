@@ -87,9 +87,19 @@ bool CaptureTriggers::presentOverlaysWithMode(int64_t mode) {
   presenting_ = true;
   const auto presented = qScopeGuard([this] { presenting_ = false; });
   setupOverlayCloseObserver();
+  // A capture still open (the hot key pressed again to start over) covers
+  // the screen: the windows under it draw there again before the new picture.
+  std::vector<QPointer<QWidget>> closing;
+  std::vector<QRect> vacatedByCaptures;
+  for (const QPointer<OverlayWindow>& w : overlayWindows_) {
+    if (!w || w->captureClosed() || !w->isVisible()) continue;
+    closing.push_back(w.data());
+    if (const auto pixels = platform::globalPixelRectFor(QRectF(w->frameGeometry()))) vacatedByCaptures.push_back(*pixels);
+  }
   for (const QPointer<OverlayWindow>& w : std::vector<QPointer<OverlayWindow>>(overlayWindows_))
     if (w) w->closeCapture();
   overlayWindows_.clear();
+  if (!vacatedByCaptures.empty()) waitUntilScreenUnderClosedCapturesRedraws(closing, vacatedByCaptures);
   prepareApplicationWindowsForCapture();
   noteCaptureOpenedAtKey(platform::HandledHotkeyTime::current());
   // From here on a key typed, and a press or drag made, is the capture's,
@@ -266,6 +276,29 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
     QThread::msleep(16);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
+}
+
+void CaptureTriggers::waitUntilScreenUnderClosedCapturesRedraws(const std::vector<QPointer<QWidget>>& closed,
+                                                                const std::vector<QRect>& vacated) {
+  std::vector<QWidget*> gone;
+  for (const QPointer<QWidget>& w : closed)
+    if (w) gone.push_back(w.data());
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  platform::displayBackend().waitUntilWindowsLeaveScreen(gone, kFramesLeaveScreenWithinMs);
+  // Front to back: our own windows still shown first (the tray icon, which
+  // stands inside the tray's window and which only this process draws), then
+  // the other programs' windows.
+  std::vector<QRect> windows;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || isCaptureWindow(w)) continue;
+    if (const auto pixels = platform::globalPixelRectFor(QRectF(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))))
+      windows.push_back(*pixels);
+  }
+  const int64_t ownPid = QCoreApplication::applicationPid();
+  for (const platform::WindowListEntry& e :
+       platform::displayBackend().onScreenWindows().value_or(std::vector<platform::WindowListEntry>{}))
+    if (e.processIdentifier != ownPid && e.width > 0 && e.height > 0) windows.emplace_back(e.x, e.y, e.width, e.height);
+  waitUntilUncoveredWindowsRepaint(uncoveredWindowParts(vacated, windows), kUncoveredRepaintWithinMs);
 }
 
 void CaptureTriggers::restoreApplicationWindowsAfterCapture() {

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,10 @@ class CaptureTriggers final : public QObject {
 
   void prepareApplicationWindowsForCapture();
   void restoreApplicationWindowsAfterCapture();
+  // Waits until the capture windows just closed have left the screen and the
+  // windows they covered (`vacated`, global pixels) have drawn there again.
+  void waitUntilScreenUnderClosedCapturesRedraws(const std::vector<QPointer<QWidget>>& closed,
+                                                 const std::vector<QRect>& vacated);
   void setupOverlayCloseObserver();
 
   const std::vector<QPointer<OverlayWindow>>& overlayWindows() const { return overlayWindows_; }

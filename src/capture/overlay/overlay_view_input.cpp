@@ -213,14 +213,18 @@ void OverlayView::mouseDown(QMouseEvent* event, int clickCount) {
     return;
   }
   if (mode == kModeWhiteboard && state_.whiteboard.configured) return;
-  if (beginSelectionAdjustmentAtPoint(p)) return;
-  if (canMovePinnedEditingViewport() && window.selectedRect().contains(p)) return;
-  if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
+  // The double-click's copy comes before the selection's own adjustment:
+  // every press inside the selection starts a move, so the first press of
+  // the pair would otherwise take the second too.
   annotation::AnnotationEditor* editor = clickCount == 2 ? annotationEditor() : nullptr;
-  if (editor && editor->shouldCopyOnDoubleClickAtPoint(p)) {
+  if (editor && editor->shouldCopyOnDoubleClickAtPoint(p) && !canMovePinnedEditingViewport() &&
+      !(mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0)) {
     seams.toolbar->handleToolbarAction(*this, {annotation::ToolbarActionId::Copy});
     return;
   }
+  if (beginSelectionAdjustmentAtPoint(p)) return;
+  if (canMovePinnedEditingViewport() && window.selectedRect().contains(p)) return;
+  if (mode == kModeFixed && cornerVertexIndexAtPoint(shapeState(), toPlanePoint(p)) >= 0) return;
   if (state_.live.longEditingActive) return;
   if (window.selectedRect().contains(p) && selectionIsUsable(window.selectedRect())) {
     pickSelectionForMove(p);
