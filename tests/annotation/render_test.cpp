@@ -224,6 +224,36 @@ TEST(RendererOutput, SmartRemovalFillsFlatBackgroundAndReportsFailures) {
   EXPECT_EQ(too_large.messages[0], QStringLiteral("智能擦除失败：遮罩区域过大"));
 }
 
+// A box over real anti-aliased text on a white page whose grey edge touches
+// the box: the box shows the page, with no grey pulled in and no text left.
+TEST(RendererOutput, SmartRemovalOverTextBesideAGreyEdgeShowsThePage) {
+  QImage image = whiteImage(200, 120);
+  {
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, 40, 120), QColor(200, 200, 200));
+    QFont font = p.font();
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.drawText(QPointF(46, 50), QStringLiteral("Quick brown fox jumps over it"));
+    p.drawText(QPointF(46, 68), QStringLiteral("Lazy dogs sleep in the sun all day"));
+  }
+  // Grown by 4 and flipped, the item covers image columns 40..79 and rows 36..75.
+  const AnnotationItem removal = storedItem(QVariantMap{{"tool", "smartRemoval"}, {"mode", "rect"}, {"points", pointList({{44, 48}, {76, 80}})}});
+  const RenderReport report = renderAnnotationsIntoImage(image, snapshotOf({removal}, QRectF(0, 0, 200, 120)), {0, 0}, 1, 1);
+  EXPECT_TRUE(report.messages.isEmpty());
+  int wrong = 0;
+  for (int y = 36; y < 76; ++y) {
+    for (int x = 40; x < 80; ++x) {
+      if (image.pixelColor(x, y) != QColor(Qt::white) && wrong++ < 3)
+        ADD_FAILURE() << "at " << x << "," << y << " " << image.pixelColor(x, y).name().toStdString();
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(image.pixelColor(39, 50), QColor(200, 200, 200));  // the edge itself stays
+}
+
 TEST(RendererOutput, PatternMosaicCoversItsBoxAndPatternSixDrawsNothing) {
   QImage image = whiteImage(100, 100);
   AnnotationItem pattern = storedItem(QVariantMap{{"tool", "mosaic"}, {"mode", "rect"}, {"points", pointList({{10, 10}, {50, 50}})},
