@@ -327,16 +327,21 @@ class PinsOnAFullDataDisk : public PinFilesKept {
     disk_.reset();
   }
   QString dataFolder() const { return environment().value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Vexmora"); }
+  // A start, the data disk filled up to `filler`, then a pin of each
+  // selection, whose files the disk refuses.
+  void pinOnAFullDisk(const QString& filler, const QRect (&selections)[2]) {
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_TRUE(disk_->fill(filler));
+    for (const QRect& selection : selections) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+    ASSERT_TRUE(waitFor([&] { return occurrences("pin file write failed") >= 2; }, 30000)) << residentOutput();
+  }
   std::unique_ptr<SmallDisk> disk_;
 };
 
 TEST_P(PinsOnAFullDataDisk, PinsMadeOnAFullDiskThenAQuitBeforeThereIsRoomComeBackWithTheirEntries) {
   const QString filler = dataFolder() + QStringLiteral("/filler.bin");
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_TRUE(disk_->fill(filler));
   const QRect selections[] = {QRect(200, 160, 300, 200), QRect(620, 380, 260, 170)};
-  for (const QRect& selection : selections) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
-  ASSERT_TRUE(waitFor([&] { return occurrences("pin file write failed") >= 2; }, 30000)) << residentOutput();
+  ASSERT_NO_FATAL_FAILURE(pinOnAFullDisk(filler, selections));
   EXPECT_TRUE(pinsOnDisk().isEmpty());
 
   // The quit (SIGTERM, as at logout) does not wait for room.
@@ -377,11 +382,8 @@ TEST_P(PinsOnAFullDataDisk, PinsMadeOnAFullDiskThenAQuitBeforeThereIsRoomComeBac
 // each pin comes back once, and the parked record goes.
 TEST_P(PinsOnAFullDataDisk, AQuitWhileParkedPinsAreWrittenBringsEachPinBackOnce) {
   const QString filler = dataFolder() + QStringLiteral("/filler.bin");
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_TRUE(disk_->fill(filler));
   const QRect selections[] = {QRect(200, 160, 300, 200), QRect(620, 380, 260, 170)};
-  for (const QRect& selection : selections) ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
-  ASSERT_TRUE(waitFor([&] { return occurrences("pin file write failed") >= 2; }, 30000)) << residentOutput();
+  ASSERT_NO_FATAL_FAILURE(pinOnAFullDisk(filler, selections));
   ASSERT_NO_FATAL_FAILURE(stopResident());
   ASSERT_TRUE(QFile::remove(filler));
 
