@@ -38,6 +38,7 @@ set(VEX_TESTS_LOADING_EVERY_CORE
   e2e_annotation_tools_busy_test
   e2e_launch_termination_busy_test
   e2e_frozen_picture_uncovered_busy_test
+  e2e_second_hotkey_frozen_picture_busy_test
 )
 
 # Tests whose verdict is a time the program itself measures against a bound

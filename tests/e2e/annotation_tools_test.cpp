@@ -100,9 +100,11 @@ class AnnotationTools : public VexmoraE2eTest {
     const std::optional<QPoint> button = toolbarActionCentre(action);
     ASSERT_TRUE(button.has_value());
     screen().movePointer(next.x() - 3, next.y());
+    // Beside the icon, on the button's face: the icon grows with the scale.
+    const QPoint face = *button - QPoint(12 * int(uiScale()), 0);
     ASSERT_TRUE(waitFor(
         [&] {
-          const QRgb c = screen().pixelAt(*button - QPoint(12, 0));
+          const QRgb c = screen().pixelAt(face);
           return qBlue(c) > 215 && qGreen(c) > 90 && qGreen(c) < 115;
         },
         15000))
@@ -465,6 +467,24 @@ std::vector<int> wordsPerLine(const QImage& image, int wordGap) {
   return words;
 }
 
+// How wide the red ink of each line is, first to last inked column.
+std::vector<int> inkWidthPerLine(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  std::vector<int> widths;
+  for (const auto& [top, bottom] : reddishRowBands(argb)) {
+    int first = -1, last = -1;
+    for (int x = 0; x < argb.width(); ++x)
+      for (int y = top; y <= bottom; ++y)
+        if (reddish(argb.pixel(x, y))) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    widths.push_back(last - first + 1);
+  }
+  return widths;
+}
+
 std::string wordsText(const std::vector<int>& words) {
   std::string text;
   for (int w : words) text += (text.empty() ? "" : " / ") + std::to_string(w);
@@ -497,15 +517,20 @@ TEST_P(AnnotationTools, TypedTextsStayWholeOnTheScreenAndInTheCopy) {
     chineseKeys.push_back(keys().mapSpareKey(0x1000000 + c));
     ASSERT_NE(chineseKeys.back(), 0) << "no spare key to type a Chinese character with";
   }
-  // At scale 1 (the drawing at twice the pixels is read in the renderer's
-  // own test).
-  for (const int s : {1}) {
+  for (const int s : {1, 2}) {
+    if (s == 2) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+      setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    }
     ASSERT_NO_FATAL_FAILURE(startResident());
+    // Wide enough at scale 2 for every text to stand whole inside it.
+    const QRect area = s == 1 ? selection_ : QRect(QPoint(201, 181), QSize(1001, 277));
     for (const Text& text : texts) {
       SCOPED_TRACE(std::string(text.what) + " at scale " + std::to_string(s));
       putTextOnTheClipboard("no picture");  // the last text's copy is not taken for this one's
-      ASSERT_NO_FATAL_FAILURE(dragSelection(selection_));
-      const QPoint at = selection_.topLeft() + QPoint(20, 40);
+      ASSERT_NO_FATAL_FAILURE(dragSelection(area));
+      const QPoint at = area.topLeft() + QPoint(20, 40);
       ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
       screen().click(at);
       for (size_t i = 0; i < text.lines.size(); ++i) {
@@ -528,17 +553,30 @@ TEST_P(AnnotationTools, TypedTextsStayWholeOnTheScreenAndInTheCopy) {
           if (words[i] < text.words[i]) return false;
         return true;
       };
-      ASSERT_TRUE(waitFor([&] { return whole(seen = wordsPerLine(screen().grabScreen(selection_), gap)); }, 20000))
+      // Every word of every line, and the copy's lines as long as the
+      // screen's: a drawing made apart may set Chinese characters a pixel
+      // further apart, never drop a word.
+      std::vector<int> widths;
+      const auto asLong = [&](const std::vector<int>& shown) {
+        if (shown.size() != widths.size()) return false;
+        for (size_t i = 0; i < shown.size(); ++i)
+          if (std::abs(shown[i] - widths[i]) > 3 * s) return false;
+        return true;
+      };
+      QImage shown;
+      ASSERT_TRUE(waitFor([&] { return whole(seen = wordsPerLine(shown = screen().grabScreen(area), gap)); }, 20000))
           << "while typing the editor shows " << wordsText(seen);
-      const std::vector<int> typed = seen;
-      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection_.center()));
-      EXPECT_TRUE(waitFor([&] { return (seen = wordsPerLine(screen().grabScreen(selection_), gap)) == typed; }, 20000))
-          << "once finished the screen shows " << wordsText(seen) << " words a line of " << wordsText(typed);
+      // The tool's click comes after every key: the finished text is the whole text.
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", area.center()));
+      EXPECT_TRUE(waitFor([&] { return whole(seen = wordsPerLine(shown = screen().grabScreen(area), gap)); }, 20000))
+          << "once finished the screen shows " << wordsText(seen) << " words a line";
+      widths = inkWidthPerLine(shown);
       ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
       const QImage copied = copiedImage();
       ASSERT_FALSE(copied.isNull()) << "nothing copied";
-      EXPECT_EQ(wordsPerLine(copied, gap), typed)
-          << "the copy shows " << wordsText(wordsPerLine(copied, gap));
+      EXPECT_TRUE(whole(wordsPerLine(copied, gap))) << "the copy shows " << wordsText(wordsPerLine(copied, gap));
+      EXPECT_TRUE(asLong(inkWidthPerLine(copied)))
+          << "the copy's lines are " << wordsText(inkWidthPerLine(copied)) << " px long of " << wordsText(widths);
       ASSERT_TRUE(waitUntilCaptureEnded(20000));
     }
   }

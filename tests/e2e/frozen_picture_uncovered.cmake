@@ -8,6 +8,9 @@ vex_test(e2e_frozen_picture_uncovered_test
   TIMEOUT 300
 )
 set_property(TEST e2e_frozen_picture_uncovered_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*WithEveryCoreBusy*")
-# The same with every core busy, in an entry that runs alone.
+# The same with every core busy, each in an entry that runs alone.
 vex_test_more_cases(e2e_frozen_picture_uncovered_busy_test e2e_frozen_picture_uncovered_test
-  FILTER "*WithEveryCoreBusy*")
+  FILTER "*BeneathDrawsWithEveryCoreBusy*")
+# The hot key pressed again during a capture, with every core busy.
+vex_test_more_cases(e2e_second_hotkey_frozen_picture_busy_test e2e_frozen_picture_uncovered_test
+  FILTER "*DesktopRedrawnWithEveryCoreBusy*")

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/pin_e2e_fixture.h"
 #include "e2e/text_picture.h"
 #include "e2e/vexmora_e2e.h"
 #include "support/small_disk.h"
@@ -79,6 +80,25 @@ std::vector<InkLine> inkLines(const QImage& shown, int margin) {
   }
   if (open) lines.push_back(*open);
   return lines;
+}
+
+// The notice as grabbed, the desktop seen past its rounded corners painted
+// as its panel: whatever is not the panel and reaches the picture's edge.
+// A light desktop there is not the notice's ink.
+QImage withoutTheCorners(const QImage& grabbed) {
+  QImage shown = grabbed.convertToFormat(QImage::Format_RGB32);
+  const QRgb panel = qRgb(20, 20, 20);
+  std::vector<QPoint> open;
+  for (int x = 0; x < shown.width(); ++x) open.insert(open.end(), {QPoint(x, 0), QPoint(x, shown.height() - 1)});
+  for (int y = 0; y < shown.height(); ++y) open.insert(open.end(), {QPoint(0, y), QPoint(shown.width() - 1, y)});
+  while (!open.empty()) {
+    const QPoint p = open.back();
+    open.pop_back();
+    if (!shown.rect().contains(p) || isDarkPanelPixel(shown.pixel(p))) continue;
+    shown.setPixel(p, panel);
+    open.insert(open.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+  }
+  return shown;
 }
 
 // The share of `rect` (in the picture's own coordinates) whose pixels pass.
@@ -193,7 +213,10 @@ QString noticeText(bool english, const QString& folder, bool readOnlyDisk) {
       .arg(folder, readOnlyDisk ? QStringLiteral("只读文件系统") : QStringLiteral("权限不够"));
 }
 
-class SaveFailureNotice : public VexmoraE2eTest {
+// Where the save is asked for: the capture's toolbar, or a pin's menu.
+enum class From { Capture, Pin };
+
+class SaveFailureNotice : public PinE2eTest {
  protected:
   void TearDown() override {
     if (!locked_.isEmpty()) ::chmod(QFile::encodeName(locked_).constData(), 0700);
@@ -224,27 +247,42 @@ class SaveFailureNotice : public VexmoraE2eTest {
   }
 
   // `busy`: every core kept busy from the save on, as other programs would.
-  void saveFailureIsExplained(const char* language, bool busy = false) {
+  void saveFailureIsExplained(const char* language, bool busy = false, From from = From::Capture) {
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language));
     ASSERT_TRUE(makeLockedFolder()) << "no locked folder" << (disk_ ? disk_->error() : std::string());
     ASSERT_TRUE(showPicture(lightPicture(screenRect().size())));
     ASSERT_NO_FATAL_FAILURE(startResident());
     // Away from the screen's centre, where the notice shows.
     const QRect selection(QPoint(60, 60), QSize(161, 101));
-    ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
-    ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 15000));
     std::optional<EveryCoreBusy> cores;
-    if (busy) cores.emplace();
-    ASSERT_TRUE(clickToolbarAction("save"));
-    ASSERT_TRUE(typeIntoTheSaveDialog(locked_ + QStringLiteral("/refused.png")));
+    std::optional<MappedWindow> pin;
+    if (from == From::Capture) {
+      ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+      ASSERT_TRUE(waitFor([&] { return toolbarWindow().has_value(); }, 15000));
+      if (busy) cores.emplace();
+      ASSERT_TRUE(clickToolbarAction("save"));
+    } else {
+      // The first launch's settings window stands where the notice shows.
+      ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+      ASSERT_NO_FATAL_FAILURE(pinWithToolbar(selection));
+      pin = pinWindowOf(selection);
+      ASSERT_TRUE(pin);
+      if (busy) cores.emplace();
+      // An image pin's menu: copy, edit again, recognise text, then Save Image...
+      ASSERT_NO_FATAL_FAILURE(pickPinMenuRow(selection.topLeft() + QPoint(20, 20), 4));
+    }
+    // The pin itself takes the keyboard too: the dialog is the other window.
+    ASSERT_TRUE(typeIntoTheSaveDialog(locked_ + QStringLiteral("/refused.png"),
+                                      [&](const QRect& g) { return pin && g == pin->geometry; }));
 
     std::optional<MappedWindow> shown;
     ASSERT_TRUE(waitFor([&] { return (shown = notice()).has_value(); }, 20000)) << "no notice after the failed save";
     QElapsedTimer sinceShown;
     sinceShown.start();
     EXPECT_FALSE(QFile::exists(locked_ + QStringLiteral("/refused.png")));
-    // The capture stays open for another try.
-    EXPECT_FALSE(captureWindows().empty());
+    // The capture stays open for another try; the pin stays.
+    if (from == From::Capture) EXPECT_FALSE(captureWindows().empty());
+    if (pin) EXPECT_TRUE(screen().isViewable(pin->id));
 
     // The reason makes the text far wider than the plain "try again" toast.
     const int scale = int(uiScale());
@@ -263,7 +301,7 @@ class SaveFailureNotice : public VexmoraE2eTest {
     // takes seconds on a busy machine, longer than the notice is meant to
     // stay: they are read off this picture once its time on the screen has
     // been watched.
-    const QImage shownNotice = screen().grabScreen(place);
+    const QImage shownNotice = withoutTheCorners(screen().grabScreen(place));
     expectNoticeReadableFor3s(place, sinceShown, [&] { return notice().has_value(); });
     // Its text whole, each line made of whole words, on the panel: the
     // pixels beside each line's ink are the panel's.
@@ -296,6 +334,12 @@ class SaveFailureNotice : public VexmoraE2eTest {
 TEST_P(SaveFailureNotice, SaveIntoAFolderThatRefusesFilesSaysWhyInEnglish) { saveFailureIsExplained("en_US"); }
 TEST_P(SaveFailureNotice, SaveIntoAFolderThatRefusesFilesSaysWhyInChinese) { saveFailureIsExplained("zh_CN"); }
 TEST_P(SaveFailureNotice, TheNoticeStaysWithEveryCoreBusy) { saveFailureIsExplained("en_US", true); }
+TEST_P(SaveFailureNotice, APinsSaveIntoAFolderThatRefusesFilesSaysWhyInEnglish) {
+  saveFailureIsExplained("en_US", false, From::Pin);
+}
+TEST_P(SaveFailureNotice, APinsSaveIntoAFolderThatRefusesFilesSaysWhyInChinese) {
+  saveFailureIsExplained("zh_CN", false, From::Pin);
+}
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SaveFailureNotice, kAllWindowManagers, windowManagerName);
 
