@@ -174,7 +174,7 @@ QImage grabPart(const QRect& part) {
 
 }  // namespace
 
-void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milliseconds) {
+void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milliseconds, bool drawOwnWindows) {
   if (parts.empty()) return;
   QElapsedTimer timer;
   timer.start();
@@ -193,7 +193,7 @@ void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milli
   while (timer.elapsed() < milliseconds) {
     QThread::msleep(kPollMs);
     // Our own windows among them (the tray icon) draw only when this loop lets them.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (drawOwnWindows) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     fills.erase(std::remove_if(fills.begin(), fills.end(),
                                [](const Fill& fill) {
                                  const QImage now = grabPart(fill.rect);

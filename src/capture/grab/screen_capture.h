@@ -82,7 +82,10 @@ std::vector<QRect> uncoveredWindowParts(const std::vector<QRect>& vacated, const
 // already; one colour only is taken for such a fill, and the part is watched
 // until it changes, the first sign of its program drawing. Main thread,
 // once the hidden windows (and their frames) are off the screen.
-void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milliseconds);
+// `drawOwnWindows` lets this process's own windows draw while it waits (the
+// tray icon under a capture that a new one replaces); otherwise nothing of
+// ours runs in between.
+void waitUntilUncoveredWindowsRepaint(const std::vector<QRect>& parts, int milliseconds, bool drawOwnWindows = false);
 
 // The same rectangle as an HDR working image: half-float RGBA in linear sRGB.
 // X11 has no HDR screen content, so the pixels are the SDR grab and the

@@ -298,7 +298,8 @@ void CaptureTriggers::waitUntilScreenUnderClosedCapturesRedraws(const std::vecto
   for (const platform::WindowListEntry& e :
        platform::displayBackend().onScreenWindows().value_or(std::vector<platform::WindowListEntry>{}))
     if (e.processIdentifier != ownPid && e.width > 0 && e.height > 0) windows.emplace_back(e.x, e.y, e.width, e.height);
-  waitUntilUncoveredWindowsRepaint(uncoveredWindowParts(vacated, windows), kUncoveredRepaintWithinMs);
+  waitUntilUncoveredWindowsRepaint(uncoveredWindowParts(vacated, windows), kUncoveredRepaintWithinMs,
+                                   /*drawOwnWindows=*/true);
 }
 
 void CaptureTriggers::restoreApplicationWindowsAfterCapture() {
