@@ -19,11 +19,14 @@ run: setup build
 	scripts/run-vexmora $(BUILD_DIR)/vexmora
 
 # Each test runs once: a test that fails is a fault, of the program or of the
-# test, never something to run again until it passes.
+# test, never something to run again until it passes. CTEST_ARGS narrows the
+# run (`-R regex`); `sanitize-test` runs the suite through this target.
+CTEST_ARGS ?=
 test: setup build-tests
 	printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' $$(( 2 * $(JOBS) )) \
 	  > $(BUILD_DIR)/test-cores.json
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-cores.json --timeout 600 \
+	  $(CTEST_ARGS) \
 	  || { cd $(CURDIR) && scripts/test-failures $(BUILD_DIR); exit 8; }
 
 setup:
@@ -39,8 +42,9 @@ build-tests:
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, in a build
-# tree of its own (docs/development.md). SANITIZE_TESTS narrows it to the
-# tests a ctest regular expression names. Not part of `make test`.
+# tree of its own (docs/development.md), through `make test`. SANITIZE_TESTS
+# narrows it to the tests a ctest regular expression names, taken as written
+# (a `$` in it needs no doubling). Not part of `make test`.
 SANITIZE_BUILD_DIR ?= build-asan
 SANITIZE_TESTS ?= .
 # A sanitized program runs two to three times slower: the tests' deadlines
@@ -52,13 +56,8 @@ SANITIZE_SLOWNESS ?= 3
 SANITIZE_ASAN_OPTIONS ?= new_delete_type_mismatch=0:detect_leaks=1:halt_on_error=1
 sanitize-test: setup
 	@if [ ! -f $(SANITIZE_BUILD_DIR)/build.ninja ]; then cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DVEXMORA_SANITIZE=ON; fi
-	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
-	printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": %d}]}]}\n' $$(( 2 * $(JOBS) )) \
-	  > $(SANITIZE_BUILD_DIR)/test-cores.json
-	cd $(SANITIZE_BUILD_DIR) && \
-	  ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS) \
+	ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  VEX_TEST_SLOWNESS=$(SANITIZE_SLOWNESS) \
-	  ctest -R '$(SANITIZE_TESTS)' --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-cores.json --timeout 1800 \
-	  || { cd $(CURDIR) && scripts/test-failures $(SANITIZE_BUILD_DIR); exit 8; }
+	  $(MAKE) test BUILD_DIR=$(SANITIZE_BUILD_DIR) CTEST_ARGS='-R "$(subst $$,$$$$,$(value SANITIZE_TESTS))"'

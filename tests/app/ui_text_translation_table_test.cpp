@@ -123,8 +123,8 @@ TEST(UiTextTranslationTable, CountedWordsTakeTheirFormForOneAndForTwo) {
         ++counted;
         for (int count : {1, 2}) {
             QVariantList args;
-            for (std::string_view spec : formatSpecifierTexts(english)) {
-                const char c = spec.back();
+            for (std::string_view specifier : formatSpecifierTexts(english)) {
+                const char c = specifier.back();
                 if (c == '@' || c == 's') args << QStringLiteral("Name");
                 else if (std::string_view("fFeEgG").find(c) != std::string_view::npos) args << double(count);
                 else args << count;
