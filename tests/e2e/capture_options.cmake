@@ -5,6 +5,8 @@ vex_test(e2e_capture_options_test
   ENV display
   TIMEOUT 600
 )
+target_compile_definitions(e2e_capture_options_test PRIVATE TEXT_PICTURE_TOOL="$<TARGET_FILE:vex_e2e_text_picture>")
+add_dependencies(e2e_capture_options_test vex_e2e_text_picture)
 
 # Memory after a capture on a 4K screen.
 vex_test(e2e_capture_memory_test

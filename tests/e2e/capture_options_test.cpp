@@ -4,8 +4,10 @@
 // scale 2 too; a name typed with another extension
 // is saved as a PNG file ending in ".png"; the capture hot key pressed while
 // the save panel is open leaves the panel and the capture alone; a name typed
-// faster than a busy program follows reaches the panel whole and saves. Every
-// case runs without a window manager and under openbox.
+// faster than a busy program follows reaches the panel whole and saves; the
+// tray's "Custom Sides" asks for the number of sides under its whole title and
+// starts that capture. Every case runs without a window manager and under
+// openbox.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <algorithm>
 
 #include "e2e/vexmora_e2e.h"
+#include "e2e/window_title_fit.h"
 
 namespace capture_options_test {
 
@@ -116,6 +119,58 @@ TEST_P(CaptureOptions, ALogoSizeFromTheTrayGivesASelectionOfThatSize) {
   EXPECT_FALSE(toolbarWindow(0).has_value()) << "the tray's size was used again";
   tapKey(kEscape);
   EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+}
+
+// "固定形状 > 自定义边数" in the tray asks for the number of sides in a dialog
+// whose title a window manager shows whole (its English title is long, and an
+// alert laid out for the Chinese one had it shortened to "Custom Re… gon
+// Sides"); the typed number starts the capture.
+TEST_P(CaptureOptions, TheCustomSidesDialogShowsItsWholeTitleAndStartsTheCapture) {
+  const struct {
+    const char* language;  // LANGUAGE of the resident
+    const char* title;
+  } looks[] = {{"en_US", "Custom Regular Polygon Sides"}, {"zh_CN", "自定义正多边形边数"}};
+  ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.language);
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+    }
+    // The UI language follows the locale at a first launch.
+    setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(look.language));
+    forgetFirstLaunch();
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(waitUntilTrayIconSettles());
+    screen().movePointer(700, 400);
+
+    // "固定形状" is the menu's eighth item; "自定义边数" the second of its submenu.
+    ASSERT_TRUE(openTrayMenu().has_value()) << "the tray icon's menu does not open";
+    for (int i = 0; i < 8; ++i) tapKey(kDown);
+    tapKey(kRight);
+    tapKey(kDown);
+    tapKey(kReturn);
+    const QString title = QString::fromUtf8(look.title);
+    const std::optional<MappedWindow> dialog =
+        waitForResidentWindow([&](const MappedWindow& w) { return screen().windowTitle(w.id) == title; }, 15000);
+    ASSERT_TRUE(dialog) << "no dialog titled " << look.title;
+    EXPECT_TRUE(frameWholeOnTheScreen(*dialog)) << "the dialog is not whole on the screen";
+    if (underWindowManager()) {
+      const TitleRoom room = waitForRoomForTheTitle(screen(), dialog->id);
+      EXPECT_TRUE(room.whole()) << "the title needs " << room.needed << " px, its label has " << room.given;
+    }
+
+    // The field has the keyboard with its number chosen: six sides replace it.
+    ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == dialog->id; }, 15000)) << "the dialog has no keyboard";
+    tapKey('a', {0xffe3});
+    typeText("6");
+    tapKey(kReturn);
+    ASSERT_TRUE(waitFor([&] { return !captureWindows().empty(); }, 15000)) << "the typed sides started no capture";
+    ASSERT_TRUE(waitFor([&] { return screen().keyboardGrabbedByAnotherClient(); }, 15000));
+    tapKey(kEscape);
+    EXPECT_TRUE(waitFor([&] { return captureWindows().empty(); }, 10000));
+  }
   EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
