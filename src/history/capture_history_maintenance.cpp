@@ -302,9 +302,11 @@ void VexmoraCaptureHistory::startReadThrough(const QString& path, std::vector<st
     for (const std::string& stem : stems) {
       if (readThroughStopped_.load()) return;
       const std::string name = stem + ".png";
-      if (platform::pngFileReadsWhole(QFile::encodeName(folder->pathOf(name)).toStdString()) ||
+      if (platform::pngFileReadsWhole(QFile::encodeName(folder->pathOf(name)).toStdString(), &readThroughStopped_) ||
           !folder->isRegularFile(name))
         continue;
+      // A read that a quit stopped found nothing wrong.
+      if (readThroughStopped_.load()) return;
       workerQueue_->async([this, path, stem] { mendUnreadablePicture(path, stem); });
     }
   });

@@ -89,10 +89,13 @@ PinWindow* olderPinOfRecord(const QVariantMap& record, const QHash<QString, QStr
 // A restored pin's picture, and its editable source, read through: the check
 // at start sees only their first and last bytes. A file that is gone is no
 // damage of its own (a clean-up took it once the pin was written anew).
-void checkPicture(const QString& folder, const PinPictureToCheck& picture, PinRestoreChecks& found) {
-  auto readsWhole = [&folder](const QString& name) {
+// A read that `stop` ended finds nothing: the caller hands over no findings then.
+void checkPicture(const QString& folder, const PinPictureToCheck& picture, PinRestoreChecks& found,
+                  const std::atomic<bool>& stop) {
+  auto readsWhole = [&folder, &stop](const QString& name) {
     const QString path = folder + QLatin1Char('/') + name;
-    return platform::pngFileReadsWhole(QFile::encodeName(path).toStdString()).has_value() || !QFileInfo::exists(path);
+    return platform::pngFileReadsWhole(QFile::encodeName(path).toStdString(), &stop).has_value() ||
+           !QFileInfo::exists(path);
   };
   PinRestoreChecks::DamagedPicture checked{picture.identifier, picture.image, picture.source};
   checked.imageWhole = readsWhole(picture.image);
@@ -151,7 +154,7 @@ void PinGroupPersistence::startRestoreChecks(bool parkedPins) {
     }
     for (const PinPictureToCheck& picture : pictures) {
       if (stop->load()) return;
-      checkPicture(folder, picture, found);
+      checkPicture(folder, picture, found, *stop);
     }
     if (!stop->load())
       platform::dispatchToMain([found] { PinGroupPersistence::shared().finishRestoreChecks(found); });

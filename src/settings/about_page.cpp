@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/text/localized_text.h"
@@ -62,7 +63,11 @@ void SettingsController::buildAboutPage(QWidget* page) {
 
 void SettingsController::openLegalPage(int tag) {
   const QUrl url = legalPageUrl(tag);
-  if (url.isValid() && host_.openUrl && host_.openUrl(url, [this] { showLegalPageUnavailableAlert(); })) return;
+  // The opener tells a failure later, when the settings may have gone.
+  const auto told = [controller = QPointer<SettingsController>(this)] {
+    if (controller) controller->showLegalPageUnavailableAlert();
+  };
+  if (url.isValid() && host_.openUrl && host_.openUrl(url, told)) return;
   showLegalPageUnavailableAlert();
 }
 

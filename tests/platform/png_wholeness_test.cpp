@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,11 @@ TEST(PngWholeness, TheWholeReadTellsAPictureDamagedInsideItsData) {
   EXPECT_EQ(size->height, 30u);
   EXPECT_FALSE(pngFileReadsWhole(pathIn(dir, "missing")));
   EXPECT_FALSE(pngFileReadsWhole(pathIn(dir, ""))) << "a folder";
+  // A quit stops a read: the whole file is then not found whole.
+  std::atomic<bool> stop{false};
+  EXPECT_TRUE(pngFileReadsWhole(pathIn(dir, "written by Qt"), &stop));
+  stop = true;
+  EXPECT_FALSE(pngFileReadsWhole(pathIn(dir, "written by Qt"), &stop));
 }
 
 }  // namespace

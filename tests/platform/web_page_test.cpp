@@ -1,6 +1,7 @@
 // Opening a web page through the desktop's opener (xdg-open), with stand-in
 // openers on PATH: a page that cannot open is reported, at once when there
-// is no opener and afterwards when it found no browser.
+// is no opener and afterwards when it found no browser, but not when the
+// application quits while the opener still runs.
 #include "platform/desktop/file_manager.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -78,6 +80,34 @@ TEST(WebPage, APageThatCannotOpenIsReported) {
       EXPECT_EQ(written.readAll(), url.toString(QUrl::FullyEncoded).toUtf8()) << c.name << ": the address is one argument";
     }
   }
+}
+
+// Without a desktop the opener runs the browser itself and ends with it. At
+// quit the application deletes an opener that still runs, which kills it:
+// whoever asked may be gone by then, and that end says nothing of the page.
+TEST(WebPage, AnOpenerStillRunningAtQuitReportsNothing) {
+  application();
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  QFile script(bin.filePath(QStringLiteral("xdg-open")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\nexec sleep 60\n");
+  script.close();
+  ::chmod(QFile::encodeName(script.fileName()).constData(), 0700);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()));
+  bool failed = false;
+  const bool started =
+      vex::platform::openWebPage(QUrl(QStringLiteral("https://vexmora.example/legal")), [&failed] { failed = true; });
+  qputenv("PATH", path);
+  ASSERT_TRUE(started);
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  // What the application's end does to its children.
+  const QList<QProcess*> running = qApp->findChildren<QProcess*>();
+  ASSERT_EQ(running.size(), 1);
+  delete running.front();
+  EXPECT_FALSE(failed);
 }
 
 }  // namespace

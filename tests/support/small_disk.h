@@ -24,11 +24,21 @@ class SmallDisk {
  public:
   explicit SmallDisk(const QString& folder, const char* size = "2m") : folder_(QFile::encodeName(folder)) {
     const std::string options = std::string("size=") + size + ",mode=0700";
-    mounted_ = QDir().mkpath(folder) &&
-               ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    if (!QDir().mkpath(folder)) {
+      error_ = "the folder cannot be made";
+      ADD_FAILURE() << "no folder for a small disk at " << folder.toStdString();
+      return;
+    }
+    mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
     if (!mounted_) {
-      error_ = std::strerror(errno);
-      noteCannotRunHere();
+      const int cause = errno;
+      error_ = std::strerror(cause);
+      // Only a machine that gives no right to mount lacks what the test
+      // needs; any other failure is the test's own.
+      if (cause == EPERM || cause == EACCES)
+        noteCannotRunHere();
+      else
+        ADD_FAILURE() << "cannot mount a small disk at " << folder.toStdString() << ": " << error_;
     }
   }
   ~SmallDisk() {

@@ -280,10 +280,11 @@ void CaptureTriggers::prepareApplicationWindowsForCapture() {
 
 void CaptureTriggers::waitUntilScreenUnderClosedCapturesRedraws(const std::vector<QPointer<QWidget>>& closed,
                                                                 const std::vector<QRect>& vacated) {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Taken after the events ran, which may have deleted some of them.
   std::vector<QWidget*> gone;
   for (const QPointer<QWidget>& w : closed)
     if (w) gone.push_back(w.data());
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   platform::displayBackend().waitUntilWindowsLeaveScreen(gone, kFramesLeaveScreenWithinMs);
   // Front to back: our own windows still shown first (the tray icon, which
   // stands inside the tray's window and which only this process draws), then

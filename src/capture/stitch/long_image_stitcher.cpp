@@ -314,10 +314,6 @@ StitchStatus appendOverlapping(LongImageStitcher& st, const uint8_t* pixels, int
   }
   const int32_t shift = *found;
   const int32_t bodyEnd = frameRows - st.bottom;
-  // Content that moved exactly so far moves exactly now: a shift that does
-  // not reproduce its overlap is rows alike fitting where the view did not
-  // go (it moved further than two frames overlap).
-
   if (!st.bandsSet && (st.left > 0 || st.right > 0)) {
     // A side band is static only when it cannot be the scrolled content too.
     const SideColumns kept = keepOnlyStaticSideColumns(previous, current, st.top, bodyEnd,

@@ -244,7 +244,7 @@ class Inflater {
   unsigned char out_[1 << 16];
 };
 
-std::optional<PngPixelSize> pngReadsWhole(int fd) {
+std::optional<PngPixelSize> pngReadsWhole(int fd, const std::atomic<bool>* stop) {
   static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
   FileReader file(fd);
   char signature[8];
@@ -275,6 +275,7 @@ std::optional<PngPixelSize> pngReadsWhole(int fd) {
       rows.emplace(std::move(*passes));
     } else {
       for (uint32_t left = length; left > 0;) {
+        if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
         const std::string_view piece = file.readSome(left);
         if (piece.empty()) return std::nullopt;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), uInt(piece.size()));
@@ -294,12 +295,12 @@ std::optional<PngPixelSize> pngReadsWhole(int fd) {
 
 }  // namespace
 
-std::optional<PngPixelSize> pngFileReadsWhole(const std::string& path) {
+std::optional<PngPixelSize> pngFileReadsWhole(const std::string& path, const std::atomic<bool>* stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<PngPixelSize> whole;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) whole = pngReadsWhole(fd);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) whole = pngReadsWhole(fd, stop);
   ::close(fd);
   return whole;
 }

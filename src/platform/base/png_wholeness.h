@@ -7,6 +7,7 @@
 // and fails when it is decoded. The whole read (every chunk's checksum and
 // the pixel data's compressed stream) tells that too, off the main thread.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,7 +39,9 @@ std::optional<PngPixelSize> pngFileLooksWhole(const std::string& path);
 // run whose compressed stream inflates to exactly the rows the header
 // promises (each with a known filter) and ends there, the end chunk last.
 // Its pixel size when all of that holds, else none. Memory stays small
-// whatever the picture's size: nothing is decoded into pixels.
-std::optional<PngPixelSize> pngFileReadsWhole(const std::string& path);
+// whatever the picture's size: nothing is decoded into pixels. A set `stop`
+// ends the read between two pieces of the file, with none (a large picture
+// takes a while to read through, and a quit waits for it).
+std::optional<PngPixelSize> pngFileReadsWhole(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vex::platform

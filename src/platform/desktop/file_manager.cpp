@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <QStringList>
@@ -80,11 +81,23 @@ bool openWebPage(const QUrl& url, std::function<void()> failed) {
   auto* opener = new QProcess(QCoreApplication::instance());
   opener->setStandardOutputFile(QProcess::nullDevice());
   opener->setStandardErrorFile(QProcess::nullDevice());
+  // Without a desktop to hand the page to, the opener runs the browser itself
+  // and ends when the browser does: an end after a while is the browser's,
+  // not a failure to open the page.
+  constexpr qint64 kOpeningMilliseconds = 15000;
+  QElapsedTimer opening;
+  opening.start();
   QObject::connect(opener, &QProcess::finished, opener,
-                   [opener, failed = std::move(failed)](int code, QProcess::ExitStatus status) {
+                   [opener, opening, failed = std::move(failed)](int code, QProcess::ExitStatus status) {
                      opener->deleteLater();
-                     if ((status != QProcess::NormalExit || code != 0) && failed) failed();
+                     if ((status != QProcess::NormalExit || code != 0) && failed &&
+                         opening.elapsed() < kOpeningMilliseconds)
+                       failed();
                    });
+  // An opener still running at quit is ended with the application; that end
+  // tells nothing, and whoever asked may be gone.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, opener,
+                   [opener] { opener->disconnect(); });
   opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
   if (!opener->waitForStarted(5000)) {
     opener->disconnect();
