@@ -3,9 +3,12 @@
 // openbox: choosing "腾讯云" is stored at once, a key typed into its
 // credential field and Return land in the desktop keyring; an image chosen
 // through "添加贴纸" becomes a sticker in the user's folder and shows in the
-// grid, and the cell's delete button removes it again.
+// grid, and the cell's delete button removes it again; the About page's
+// "用户协议" on a desktop without a browser says the page cannot open, in an
+// alert in front of the settings.
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 
 #include "e2e/vexmora_e2e.h"
 #include "support/private_keyring.h"
@@ -198,6 +201,67 @@ TEST_P(SettingsPagesE2E, AnImportedImageShowsInTheGridAndItsButtonDeletesIt) {
       20000))
       << "the delete button did not remove " << file.toStdString();
   EXPECT_TRUE(waitFor([&] { return !shows(thumbnail, qRgb(230, 20, 20)); }, 10000)) << "the cell stayed";
+}
+
+// The desktop's opener (xdg-open, a stand-in here) finds no browser: the
+// click on "用户协议" tells so in an alert that stands in front of the settings,
+// and its button closes it.
+TEST_P(SettingsPagesE2E, ALegalLinkWithoutABrowserSaysThePageCannotOpen) {
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QString asked = bin.filePath(QStringLiteral("asked"));
+  QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + asked.toUtf8() + "'\nexit 3\n");
+  opener.close();
+  ASSERT_TRUE(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  setResidentEnvironment(QStringLiteral("PATH"),
+                         bin.path() + QLatin1Char(':') + environment().value(QStringLiteral("PATH")));
+
+  std::optional<QRect> window = openSettings();
+  ASSERT_TRUE(window.has_value()) << "no settings window from the tray menu";
+  ASSERT_TRUE(selectTab(window, settingsTabCentre(5, window->width()), 410)) << "the About tab did not open";
+  const std::optional<MappedWindow> settings = settingsWindowShown();
+  ASSERT_TRUE(settings);
+  // The two links stand centred on the page 66 px down, a 10 px bar between
+  // them: a point 20 px left of the bar is on the first.
+  const QPoint link = kSettingsPageOrigin + QPoint((window->width() - 16) / 2 - 5 - 20, 76);
+  const auto alertInFront = [&]() -> std::optional<MappedWindow> {
+    const std::vector<MappedWindow> windows = residentWindows();
+    bool aboveSettings = false;
+    for (const MappedWindow& w : windows) {
+      if (w.id == settings->id) aboveSettings = true;
+      else if (aboveSettings && w.geometry.width() > 100 && w.geometry.height() > 60) return w;
+    }
+    return std::nullopt;
+  };
+  std::optional<MappedWindow> alert;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        if (!QFile::exists(asked)) click(*window, link);
+        return waitFor([&] { return (alert = alertInFront()).has_value(); }, 5000);
+      },
+      30000))
+      << "no alert in front of the settings after the click on the link";
+  QFile address(asked);
+  ASSERT_TRUE(address.open(QIODevice::ReadOnly)) << "the link did not reach the desktop's opener";
+  EXPECT_EQ(address.readAll(), QByteArray("https://vexmora.com/eula.html"));
+  EXPECT_TRUE(frameWholeOnTheScreen(*alert)) << "the alert is not whole on the screen";
+  // Drawn: its pixels are not all one colour.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const QImage shown = screen().grabScreen(alert->geometry);
+        for (int y = 0; y < shown.height(); y += 2)
+          for (int x = 0; x < shown.width(); x += 2)
+            if (shown.pixel(x, y) != shown.pixel(0, 0)) return true;
+        return false;
+      },
+      10000))
+      << "the alert draws nothing";
+  ASSERT_TRUE(waitFor([&] { return screen().inputFocus() == alert->id; }, 15000)) << "the alert has no keyboard";
+  keys().tap({keys().keycodeForKeysym(0xff0d)});
+  EXPECT_TRUE(waitFor([&] { return !screen().isViewable(alert->id); }, 10000)) << "Return leaves the alert open";
+  EXPECT_TRUE(residentRunning()) << residentOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SettingsPagesE2E, kAllWindowManagers, windowManagerName);
