@@ -67,6 +67,16 @@ class AnnotationTools : public VexmoraE2eTest {
     ASSERT_TRUE(toolbarWindow().has_value()) << "no toolbar after the selection";
   }
 
+  // The resident started anew as a first launch at the scale (QT_SCALE_FACTOR).
+  void startResidentAtScale(int scale) {
+    if (residentRunning()) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+    }
+    setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    ASSERT_NO_FATAL_FAILURE(startResident());
+  }
+
   int reddishPixelsAround(QPoint centre, int radius) {
     const QImage shown = screen().grabScreen(QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)));
     int count = 0;
@@ -374,12 +384,7 @@ TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
   const uint8_t chineseKey = keys().mapSpareKey(0x1000000 + 0x53E3);  // 口
   ASSERT_NE(chineseKey, 0) << "no spare key to type 口 with";
   for (const int s : {1, 2}) {
-    if (s == 2) {
-      ASSERT_NO_FATAL_FAILURE(stopResident());
-      forgetFirstLaunch();
-      setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    }
-    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(startResidentAtScale(s));
     for (const char* letter : {"H", "口"}) {
       SCOPED_TRACE(std::string(letter) + " at scale " + std::to_string(s));
       const bool latin = std::string_view(letter) == "H";
@@ -518,12 +523,7 @@ TEST_P(AnnotationTools, TypedTextsStayWholeOnTheScreenAndInTheCopy) {
     ASSERT_NE(chineseKeys.back(), 0) << "no spare key to type a Chinese character with";
   }
   for (const int s : {1, 2}) {
-    if (s == 2) {
-      ASSERT_NO_FATAL_FAILURE(stopResident());
-      forgetFirstLaunch();
-      setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    }
-    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(startResidentAtScale(s));
     // Wide enough at scale 2 for every text to stand whole inside it.
     const QRect area = s == 1 ? selection_ : QRect(QPoint(201, 181), QSize(1001, 277));
     for (const Text& text : texts) {

@@ -25,6 +25,22 @@ class FrozenPictureUncovered : public VexmoraE2eTest {
  protected:
   void frozenPictureShowsTheWindowBeneath(bool busy);
   void secondHotKeyFreezesTheRedrawnDesktop(bool busy);
+
+  // The part of `inner` that shows the window's document, as it is or dimmed
+  // by the capture; where one of `ours` stands counts as shown.
+  double documentShown(const ScrollingDocumentWindow& beneath, const QRect& inner, const std::vector<QRect>& ours) {
+    const auto near = [](QRgb c, QRgb rgb, int permille) {
+      return std::abs(qRed(c) - qRed(rgb) * permille / 1000) <= 4 &&
+             std::abs(qGreen(c) - qGreen(rgb) * permille / 1000) <= 4 &&
+             std::abs(qBlue(c) - qBlue(rgb) * permille / 1000) <= 4;
+    };
+    const QRect place = beneath.geometry();
+    return fractionShown(inner, [&](QPoint p, QRgb c) {
+      if (std::any_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(p); })) return true;
+      const QRgb d = beneath.documentPixel(p.x() - place.x(), beneath.offset() + p.y() - place.y());
+      return near(c, d, 1000) || near(c, d, 600);
+    });
+  }
 };
 
 void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
@@ -61,11 +77,6 @@ void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
   ASSERT_TRUE(openCapture());
   // The frozen picture where the settings window stood: the document, as it
   // is or dimmed by the capture, at every pixel.
-  const auto near = [](QRgb c, QRgb rgb, int permille) {
-    return std::abs(qRed(c) - qRed(rgb) * permille / 1000) <= 4 &&
-           std::abs(qGreen(c) - qGreen(rgb) * permille / 1000) <= 4 &&
-           std::abs(qBlue(c) - qBlue(rgb) * permille / 1000) <= 4;
-  };
   const QRect inner = stood.adjusted(4, 4, -4, -4);
   // The usage guide shows a moment after the capture opens, over the frozen
   // picture wherever it is placed: the picture is read once it is there.
@@ -87,11 +98,7 @@ void FrozenPictureUncovered::frozenPictureShowsTheWindowBeneath(bool busy) {
           over += " " + std::to_string(w.geometry.width()) + "x" + std::to_string(w.geometry.height()) + "+" +
                   std::to_string(w.geometry.x()) + "+" + std::to_string(w.geometry.y());
         }
-        shown = fractionShown(inner, [&](QPoint p, QRgb c) {
-          if (std::any_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(p); })) return true;
-          const QRgb d = beneath.documentPixel(p.x() - place.x(), beneath.offset() + p.y() - place.y());
-          return near(c, d, 1000) || near(c, d, 600);
-        });
+        shown = documentShown(beneath, inner, ours);
         return shown > 0.99;
       },
       10000))
@@ -137,11 +144,6 @@ void FrozenPictureUncovered::secondHotKeyFreezesTheRedrawnDesktop(bool busy) {
   std::optional<EveryCoreBusy> cores;
   if (busy) cores.emplace();
   ASSERT_TRUE(openCapture()) << "the second hot key started no capture";
-  const auto near = [](QRgb c, QRgb rgb, int permille) {
-    return std::abs(qRed(c) - qRed(rgb) * permille / 1000) <= 4 &&
-           std::abs(qGreen(c) - qGreen(rgb) * permille / 1000) <= 4 &&
-           std::abs(qBlue(c) - qBlue(rgb) * permille / 1000) <= 4;
-  };
   const QRect place = beneath.geometry();
   const QRect inner = place.adjusted(8, 8, -8, -8);
   double shown = 0;
@@ -151,11 +153,7 @@ void FrozenPictureUncovered::secondHotKeyFreezesTheRedrawnDesktop(bool busy) {
         std::vector<QRect> ours;
         for (const MappedWindow& w : residentWindows())
           if (!w.geometry.contains(screenRect()) && w.geometry.intersects(inner)) ours.push_back(w.geometry);
-        shown = fractionShown(inner, [&](QPoint p, QRgb c) {
-          if (std::any_of(ours.begin(), ours.end(), [&](const QRect& r) { return r.contains(p); })) return true;
-          const QRgb d = beneath.documentPixel(p.x() - place.x(), beneath.offset() + p.y() - place.y());
-          return near(c, d, 1000) || near(c, d, 600);
-        });
+        shown = documentShown(beneath, inner, ours);
         return shown > 0.99;
       },
       10000))
