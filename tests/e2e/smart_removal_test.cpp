@@ -182,10 +182,12 @@ class SmartRemoval : public VexmoraE2eTest {
 TEST_P(SmartRemoval, ABoxOverTextBesideAGreyEdgeShowsTheCleanPage) {
   struct Box {
     const char* what;
-    int left;  // the drag's start, points right of the panel's edge (the box grows 4 points each side)
+    int left;   // the drag's start, points right of the panel's edge (the box grows 4 points each side)
+    int right;  // the drag's end, points right of where the text starts
   } const boxes[] = {
-      {"the box's side on the panel's edge", 4},
-      {"the box reaching into the panel", -8},
+      {"a box over the first words, its side on the panel's edge", 4, 70},
+      {"a box over the first words, reaching into the panel", -8, 70},
+      {"a box over half the lines, reaching into the panel", -8, 170},
   };
   for (const int s : {1, 2}) {
     if (s == 2) {
@@ -202,11 +204,11 @@ TEST_P(SmartRemoval, ABoxOverTextBesideAGreyEdgeShowsTheCleanPage) {
       SCOPED_TRACE(std::string(box.what) + " at scale " + std::to_string(s));
       putTextOnTheClipboard("no picture");  // the last copy is not taken for this one's
       ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
-      // Over the middle three lines and half their length; the text goes on
-      // right of the box, and the lines above and below stay.
+      // Over the middle three lines; the text goes on right of the box, and
+      // the lines above and below stay.
       const int grow = 4 * s;
       const QPoint from(edge_ + box.left * s, inks[1].top() - 2 * s + grow);
-      const QPoint to(edge_ + 5 * s + 170 * s, inks[3].bottom() + 2 * s - grow);
+      const QPoint to(edge_ + 5 * s + box.right * s, inks[3].bottom() + 2 * s - grow);
       const QRect hole(from - QPoint(grow, grow), to + QPoint(grow - 1, grow - 1));
       ASSERT_LT(inks[0].bottom(), hole.top()) << "the box reaches the first line";
       ASSERT_GT(inks[4].top(), hole.bottom()) << "the box reaches the last line";
