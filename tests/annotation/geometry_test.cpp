@@ -167,6 +167,7 @@ TEST(SmartRemovalEngineTest, BoxOverTextBesideABarShowsTheCleanBackground) {
   } const cases[] = {
       {"bar ends at the box's left edge", {0, 0, 40, 120}, {40, 30, 50, 40}},
       {"bar runs into the box", {0, 0, 50, 120}, {40, 30, 50, 40}},
+      {"bar runs a little into a wide box", {0, 0, 50, 120}, {40, 30, 110, 40}},
       {"bar at the right, box touching it", {90, 0, 70, 120}, {40, 30, 50, 40}},
       {"bar along the top runs into the box", {0, 0, 160, 36}, {40, 30, 50, 40}},
       {"box at the picture's top beside a bar", {0, 0, 40, 120}, {40, 0, 50, 30}},

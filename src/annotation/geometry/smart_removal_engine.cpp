@@ -255,6 +255,27 @@ constexpr int kBackgroundSharePercent = 10;
 constexpr int kMinFlatPercent = 30;
 constexpr int kMinSampleRun = 3;
 
+// Whether a second plain colour, a fair share of the flat ring, touches the
+// hole: a grey panel whose edge a box beside it reaches into. One colour
+// poured over the whole hole would cut a notch of the page into the panel.
+bool secondPlainColourMeetsHole(const uint8_t* pixels, int w, int bpr, const uint8_t* hole, const RingSurvey& s,
+                                const uint8_t fill[4]) {
+  const int rw = s.ringWidth();
+  auto isHole = [&](int x, int y) { return hole[static_cast<size_t>(y) * w + x] != 0; };
+  for (int y = s.ry0; y <= s.ry1; ++y) {
+    for (int x = s.rx0; x <= s.rx1; ++x) {
+      if (isHole(x, y) || !s.flat[static_cast<size_t>(y - s.ry0) * rw + (x - s.rx0)]) continue;
+      const bool touches = (x > s.rx0 && isHole(x - 1, y)) || (x < s.rx1 && isHole(x + 1, y)) ||
+                           (y > s.ry0 && isHole(x, y - 1)) || (y < s.ry1 && isHole(x, y + 1));
+      if (!touches) continue;
+      const uint8_t* c = pixels + static_cast<size_t>(y) * bpr + x * 4;
+      if (squaredRgbDistance(c, fill) <= s.threshold) continue;
+      if (static_cast<int64_t>(s.bins[colourBin(c)]) * 100 >= s.flat_count * kBackgroundSharePercent) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool fillFlatBackground(uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole,
@@ -269,6 +290,7 @@ bool fillFlatBackground(uint8_t* pixels, int w, int h, int bpr, const uint8_t* h
   if (static_cast<int64_t>(s.bins[dominant]) * 100 < s.flat_count * clampInt(params.dominancePercent, 55, 95)) return false;
   uint8_t fill[4];
   if (!averageOfBin(pixels, w, bpr, hole, s, dominant, fill)) return false;
+  if (secondPlainColourMeetsHole(pixels, w, bpr, hole, s, fill)) return false;
   for (int y = s.min_y; y <= s.max_y; ++y) {
     for (int x = s.min_x; x <= s.max_x; ++x) {
       if (hole[static_cast<size_t>(y) * w + x]) std::memcpy(pixels + static_cast<size_t>(y) * bpr + x * 4, fill, 4);

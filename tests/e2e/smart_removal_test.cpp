@@ -1,0 +1,259 @@
+// Smart removal end to end: real anti-aliased text beside a grey panel edge
+// on the screen, a capture of it, the eraser button's smart-removal box
+// chosen in its variant strip where the strip shows it, a box dragged over
+// the text and the capture copied with Ctrl+C. The box must come out as the
+// page under the text: no ink left, no streaks, no grey drawn in from the
+// edge, on the screen and in the copy read through another X client; the
+// edge and the text outside the box stay as they were. The real vexmora
+// process on a private Xvfb, without a window manager and under openbox, at
+// scale 1 and 2.
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/text_picture.h"
+#include "e2e/vexmora_e2e.h"
+#include "toolbar/pickers/color_palette_layout.h"
+#include "toolbar/pickers/variant_picker_table.h"
+
+namespace vex::test {
+namespace smart_removal_test {
+namespace {
+
+constexpr QRgb kPage = 0xFFFFFFFF;
+constexpr QRgb kPanelGrey = 0xFFC8C8C8;
+// How far a filled pixel may lie from the page or the panel it continues.
+constexpr int kTolerance = 12;
+// The eraser button's variants: plain eraser, smart-removal brush, smart-removal box.
+constexpr int kEraserVariants = 3;
+constexpr int kSmartRemovalBoxVariant = 2;
+
+bool near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= kTolerance && std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= kTolerance;
+}
+
+// The picked cell of a variant strip is drawn in the selection blue.
+bool selectionBlue(QRgb c) { return qBlue(c) > 220 && qRed(c) < 90 && qGreen(c) > 100 && qGreen(c) < 160; }
+
+std::string colourText(QRgb c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", qRed(c), qGreen(c), qBlue(c));
+  return text;
+}
+
+// Where a picture read off the screen or the clipboard differs from what it
+// should show, told as a person would describe the fault.
+struct Faults {
+  int inkLeft = 0;     // dark text ink where the page should be
+  int greyPulled = 0;  // panel grey where the page should be
+  int other = 0;
+  std::string first;
+  bool none() const { return inkLeft + greyPulled + other == 0; }
+  std::string text() const {
+    return std::to_string(inkLeft) + " pixels of text ink left, " + std::to_string(greyPulled) +
+           " of grey drawn into the page, " + std::to_string(other) + " otherwise wrong; first: " + first;
+  }
+};
+
+// Compares `shown` (whose top-left pixel is `origin` on the screen) with
+// `wanted` (a screen-sized picture) over `area` (screen pixels), leaving out
+// `skipped`.
+Faults compare(const QImage& shown, QPoint origin, const QImage& wanted, const QRect& area, const QRect& skipped = {}) {
+  Faults faults;
+  if (shown.isNull()) {
+    faults.other = 1;
+    faults.first = "nothing to read";
+    return faults;
+  }
+  const QImage argb = shown.convertToFormat(QImage::Format_ARGB32);
+  int listed = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (skipped.contains(x, y)) continue;
+      const QPoint at = QPoint(x, y) - origin;
+      if (!argb.rect().contains(at)) continue;
+      const QRgb got = argb.pixel(at), want = wanted.pixel(x, y);
+      if (near(got, want)) continue;
+      if (want == kPage && qGray(got) < 128) ++faults.inkLeft;
+      else if (want == kPage && near(got, kPanelGrey)) ++faults.greyPulled;
+      else ++faults.other;
+      if (listed++ < 4)
+        faults.first += "(" + std::to_string(x) + "," + std::to_string(y) + ") " + colourText(got) + " for " +
+                        colourText(want) + "; ";
+    }
+  }
+  return faults;
+}
+
+class SmartRemoval : public VexmoraE2eTest {
+ protected:
+  // The page at `scale`: white, a grey panel left of `edge_`, and five lines
+  // of a document's text from just right of the edge; `clean_` is the same
+  // page without the text. Answers the ink rectangle of each line.
+  std::vector<QRect> showPageWithText(int s) {
+    std::vector<QRect> inks;
+    QTemporaryDir folder;
+    if (!folder.isValid()) return inks;
+    const QString file = folder.filePath(QStringLiteral("page.png"));
+    const QSize size = screenRect().size();
+    edge_ = 150 * s;
+    const char* const lines[] = {"Quarterly notes for the design review",
+                                 "Send the draft to Mira before Friday noon",
+                                 "Budget: 12,480 USD, approved by finance",
+                                 "Open questions: vendor, hosting, support",
+                                 "Next meeting in room 4B on the 14th"};
+    std::vector<TextLine> text;
+    for (int i = 0; i < 5; ++i)
+      text.push_back(
+          {file, size, QPoint(edge_ + 5 * s, (240 + 26 * i) * s), 14 * s, QString::fromLatin1(lines[i]), QString()});
+    const auto drawn = drawTextLines(text);
+    if (!drawn) return inks;
+    for (const auto& ink : *drawn) {
+      if (!ink) return {};
+      inks.push_back(*ink);
+    }
+    QImage page(file);
+    if (page.size() != size) return {};
+    page = page.convertToFormat(QImage::Format_RGB32);
+    clean_ = QImage(size, QImage::Format_RGB32);
+    clean_.fill(kPage);
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < edge_; ++x) {
+        page.setPixel(x, y, kPanelGrey);
+        clean_.setPixel(x, y, kPanelGrey);
+      }
+    }
+    if (!showPicture(page)) return {};
+    return inks;
+  }
+
+  // Chooses the smart-removal box: the eraser button opens its variant
+  // strip, and the box's cell there is clicked where the strip shows it; it
+  // is used once that cell shows it picked, as a person who looks first does.
+  void chooseSmartRemovalBox(int s, QPoint next) {
+    ASSERT_TRUE(clickToolbarAction("eraser"));
+    // The eraser has no colours: its panel is the strip alone.
+    const QSize panel = QSizeF(toolbar::kPaletteWidth, toolbar::variantStripHeightForCount(kEraserVariants, true))
+                            .toSize() *
+                        s;
+    std::optional<QRect> strip;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          for (const MappedWindow& w : screen().mappedTopLevels())
+            if (w.geometry.size() == panel) strip = w.geometry;
+          return strip.has_value();
+        },
+        15000))
+        << "the eraser's variant strip does not open";
+    const QRectF cell = toolbar::variantCellRect(kSmartRemovalBoxVariant, kEraserVariants, 0).translated(6, 0);
+    const QRect onScreen(strip->topLeft() + (cell.topLeft() * s).toPoint(), (cell.size() * s).toSize());
+    const auto picked = [&] {
+      const QImage shown = screen().grabScreen(onScreen);
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+          if (selectionBlue(shown.pixel(x, y))) return true;
+      return false;
+    };
+    // The strip drawn (a later capture starts on the variant kept from the last one).
+    ASSERT_TRUE(waitFor([&] { return isDarkPanelPixel(screen().pixelAt(onScreen.topLeft() - QPoint(2, 2))); }, 15000))
+        << "the variant strip is not drawn";
+    screen().movePointer(onScreen.center().x() - 2, onScreen.center().y());
+    screen().click(onScreen.center());
+    ASSERT_TRUE(waitFor(picked, 15000)) << "the smart-removal box's cell does not show it picked";
+    screen().movePointer(next.x(), next.y());
+  }
+
+  int edge_ = 0;
+  QImage clean_;
+};
+
+// A box over lines of text whose left side lies on the panel's edge or
+// reaches into the panel: the box shows the white page and, where it
+// covers the panel, the panel's grey, as if the text had never been there.
+// A box once filled with vertical streaks and a grey staircase pulled from
+// the edge.
+TEST_P(SmartRemoval, ABoxOverTextBesideAGreyEdgeShowsTheCleanPage) {
+  struct Box {
+    const char* what;
+    int left;   // the drag's start, points right of the panel's edge (the box grows 4 points each side)
+    int right;  // the drag's end, points right of where the text starts
+  } const boxes[] = {
+      {"a box over the first words, its side on the panel's edge", 4, 70},
+      {"a box over the first words, reaching into the panel", -8, 70},
+      {"a box over half the lines, reaching into the panel", -8, 170},
+  };
+  for (const int s : {1, 2}) {
+    if (s == 2) {
+      ASSERT_NO_FATAL_FAILURE(stopResident());
+      forgetFirstLaunch();
+      setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    }
+    const std::vector<QRect> inks = showPageWithText(s);
+    ASSERT_EQ(inks.size(), 5u) << "the text was not drawn";
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    // Clear of the screen's middle, where the tool's notice shows.
+    const QRect selection(QPoint(40, 180) * s, QSize(420, 220) * s);
+    for (const Box& box : boxes) {
+      SCOPED_TRACE(std::string(box.what) + " at scale " + std::to_string(s));
+      putTextOnTheClipboard("no picture");  // the last copy is not taken for this one's
+      ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+      // Over the middle three lines; the text goes on right of the box, and
+      // the lines above and below stay.
+      const int grow = 4 * s;
+      const QPoint from(edge_ + box.left * s, inks[1].top() - 2 * s + grow);
+      const QPoint to(edge_ + 5 * s + box.right * s, inks[3].bottom() + 2 * s - grow);
+      const QRect hole(from - QPoint(grow, grow), to + QPoint(grow - 1, grow - 1));
+      ASSERT_LT(inks[0].bottom(), hole.top()) << "the box reaches the first line";
+      ASSERT_GT(inks[4].top(), hole.bottom()) << "the box reaches the last line";
+      ASSERT_NO_FATAL_FAILURE(chooseSmartRemovalBox(s, from));
+      drag(QRect(from, QSize(to.x() - from.x(), to.y() - from.y())));
+      screen().movePointer(selection.right() - 20 * s, selection.bottom() - 20 * s);
+
+      // The drag may end a pixel short of where it was sent; the page is
+      // compared a pixel inside the box, and the rest a pixel outside it.
+      const QRect inside = hole.adjusted(1, 1, -1, -1), around = hole.adjusted(-2, -2, 2, 2);
+      Faults onScreen;
+      EXPECT_TRUE(waitFor(
+          [&] {
+            onScreen = compare(screen().grabScreen(inside), inside.topLeft(), clean_, inside);
+            return onScreen.none();
+          },
+          20000))
+          << "the box on the screen: " << onScreen.text();
+      // The selection's border and handles lie over its edge on the screen.
+      const QRect framed = selection.adjusted(8 * s, 8 * s, -8 * s, -8 * s);
+      Faults keptOnScreen;
+      EXPECT_TRUE(waitFor(
+          [&] {
+            keptOnScreen = compare(screen().grabScreen(framed), framed.topLeft(), picture_, framed, around);
+            return keptOnScreen.none();
+          },
+          20000))
+          << "outside the box on the screen: " << keptOnScreen.text();
+
+      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+      const QImage copied = copiedImage();
+      ASSERT_FALSE(copied.isNull()) << "nothing copied";
+      ASSERT_EQ(copied.size(), selection.size());
+      const Faults inCopy = compare(copied, selection.topLeft(), clean_, inside);
+      EXPECT_TRUE(inCopy.none()) << "the box in the copy: " << inCopy.text();
+      const Faults keptInCopy = compare(copied, selection.topLeft(), picture_, selection, around);
+      EXPECT_TRUE(keptInCopy.none()) << "outside the box in the copy: " << keptInCopy.text();
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    }
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SmartRemoval, kAllWindowManagers, windowManagerName);
+
+}  // namespace
+}  // namespace smart_removal_test
+}  // namespace vex::test
