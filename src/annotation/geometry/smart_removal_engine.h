@@ -57,7 +57,7 @@ int inpaintMaskedRegion(uint8_t* pixels, int width, int height, int bytesPerRow,
                         const SmartRemovalParameters& parameters, bool swapRedBlue = false);
 int inpaintByPatchSearch(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
                          const SmartRemovalParameters& parameters);
-// One plain background around the hole: the hole takes its colour. NO as
+// One plain background around the hole: the hole takes its colour. False as
 // well when a second plain colour of the ring meets the hole (a panel the box
 // reaches into), which fillFromSurroundingBackgrounds continues instead.
 bool fillFlatBackground(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
