@@ -72,7 +72,7 @@ TEST(WebPage, APageThatCannotOpenIsReported) {
     qputenv("PATH", path);
     EXPECT_EQ(started, c.started) << c.name;
     // Every opener has ended and gone once none is left.
-    EXPECT_TRUE(waitFor([] { return qApp->findChildren<QProcess*>().isEmpty(); })) << c.name;
+    EXPECT_TRUE(waitFor([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); })) << c.name;
     EXPECT_EQ(failed, c.failed) << c.name;
     if (c.opener) {
       QFile written(asked);
@@ -101,10 +101,10 @@ TEST(WebPage, AnOpenerStillRunningAtQuitReportsNothing) {
       vex::platform::openWebPage(QUrl(QStringLiteral("https://vexmora.example/legal")), [&failed] { failed = true; });
   qputenv("PATH", path);
   ASSERT_TRUE(started);
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
   QCoreApplication::exec();
   // What the application's end does to its children.
-  const QList<QProcess*> running = qApp->findChildren<QProcess*>();
+  const QList<QProcess*> running = QCoreApplication::instance()->findChildren<QProcess*>();
   ASSERT_EQ(running.size(), 1);
   delete running.front();
   EXPECT_FALSE(failed);
