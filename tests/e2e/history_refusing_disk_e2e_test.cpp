@@ -102,8 +102,10 @@ void HistoryOnARefusingDisk::firstCopyShowsItsWordAndThenTheHistorysNotice(const
   ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(120, 140, 260, 180)));
   const int scale = int(uiScale());
   // Every notice window of ours centred on the screen, in the order shown,
-  // as it looked once its panel was drawn.
+  // as it looked last with its panel drawn; the second once it looked the
+  // same twice in a row (a window just mapped may not have drawn its text yet).
   std::vector<std::pair<uint32_t, QImage>> notices;
+  bool secondSettled = false;
   const QPoint centre = screenRect().center();
   const auto watch = [&] {
     for (const MappedWindow& w : residentWindows()) {
@@ -111,11 +113,17 @@ void HistoryOnARefusingDisk::firstCopyShowsItsWordAndThenTheHistorysNotice(const
       if (g.height() > 200 * scale || g.width() >= screenRect().width() ||
           std::abs(g.center().x() - centre.x()) > 2 || std::abs(g.center().y() - centre.y()) > 2)
         continue;
-      if (!notices.empty() && notices.back().first == w.id) continue;
       if (fractionShown(g, [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) < 0.6) continue;
-      notices.emplace_back(w.id, screen().grabScreen(g).convertToFormat(QImage::Format_RGB32));
+      const QImage shown = screen().grabScreen(g).convertToFormat(QImage::Format_RGB32);
+      if (!notices.empty() && notices.back().first == w.id) {
+        if (notices.size() == 2) secondSettled = !shown.isNull() && shown == notices.back().second;
+        if (!shown.isNull()) notices.back().second = shown;
+        continue;
+      }
+      if (notices.size() >= 2) continue;
+      notices.emplace_back(w.id, shown);
     }
-    return notices.size() >= 2;
+    return notices.size() >= 2 && secondSettled;
   };
   ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
   EXPECT_TRUE(waitFor(watch, 30000)) << notices.size() << " notices shown after the first copy:\n"
