@@ -5,6 +5,7 @@
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QKeyEvent>
@@ -96,37 +97,7 @@ void VexmoraHistoryDockView::setPageHover(bool up, bool down) {
   update();
 }
 
-void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) {
-  // The toolkit delivers motion now: no need to ask where the pointer is.
-  if (pointerFollow_) pointerFollow_->stop();
-  hoverAt(event->position());
-}
-
-void VexmoraHistoryDockView::followPointerUntilMoved() {
-  if (!pointerFollow_) {
-    pointerFollow_ = new QTimer(this);
-    pointerFollow_->setInterval(100);
-    connect(pointerFollow_, &QTimer::timeout, this, &VexmoraHistoryDockView::followPointer);
-  }
-  followedPointer_ = QCursor::pos();
-  pointerFollow_->start();
-}
-
-void VexmoraHistoryDockView::followPointer() {
-  if (!isVisible()) {
-    pointerFollow_->stop();
-    return;
-  }
-  const QPoint global = QCursor::pos();
-  if (global == followedPointer_) return;
-  followedPointer_ = global;
-  const QPoint p = mapFromGlobal(global);
-  if (rect().contains(p)) {
-    hoverAt(QPointF(p));
-  } else if (hovered_ || dockActionsVisible_) {
-    leaveEvent(nullptr);
-  }
-}
+void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
 
 void VexmoraHistoryDockView::hoverUnderPointer() {
   if (!isVisible()) return;
@@ -161,6 +132,9 @@ void VexmoraHistoryDockView::hoverAt(QPointF p) {
 }
 
 void VexmoraHistoryDockView::leaveEvent(QEvent*) {
+  // A leave reported late (the dock closed under the pointer and opened again
+  // at once) finds the pointer on the view still: that is no leave.
+  if (isVisible() && QApplication::widgetAt(QCursor::pos()) == this) return;
   cardCloseHovered_ = dockActionsVisible_ = false;
   closeHovered_ = pageUpHovered_ = pageDownHovered_ = deleteHovered_ = false;
   if (hovered_) {
