@@ -609,8 +609,9 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
 
 // The card under the pointer lights up at every opening of the dock, however
 // the dock was opened: the first time after launch, again right after it
-// closed, right after a capture ended, right after the tray menu closed, and
-// with the pointer resting where a card appears (no motion at all). Lit up
+// closed (also the very moment it closed, the pointer resting on its card),
+// right after a capture ended, right after the tray menu closed, and with
+// the pointer resting where a card appears (no motion at all). Lit up
 // is what a person sees: the card's red delete button and its picture's
 // preview in the middle of the screen, for that card alone.
 TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
@@ -668,8 +669,9 @@ TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
     const char* how;
     // What comes before the hot key opens the dock.
     std::function<void()> before;
-    int card;       // the card the pointer goes to
-    bool resting;   // the pointer rests on that card's place from before the opening
+    int card;             // the card the pointer goes to
+    bool resting;         // the pointer rests on that card's place from before the opening
+    bool atOnce = false;  // the open dock is closed, and opened again the moment it closes
   } openings[] = {
       {"the first opening after launch", [] {}, 0, false},
       // The dock closed by its hot key just before each opening after the first.
@@ -690,6 +692,8 @@ TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
        },
        0, false},
       {"an opening with the pointer resting on a card's place", [] {}, 1, true},
+      // The pointer stays on the card lit up just before.
+      {"a re-opening the moment the dock closed, the pointer resting on a card", [] {}, 1, true, true},
       {"an opening right after the tray menu closed, the pointer resting on a card's place",
        [&] {
          const std::optional<MappedWindow> menu = openTrayMenu();
@@ -706,8 +710,27 @@ TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
        },
        1, false},
   };
+  // The hot key that closes the open dock, and again the moment the server
+  // unmaps it, before the resident has heard of the pointer leaving it.
+  const auto reopenTheMomentItCloses = [&] {
+    const std::optional<MappedWindow> dock = dockWindow();
+    ASSERT_TRUE(dock.has_value());
+    const std::vector<uint8_t> hotKey = keycodesFor('h', {0xffeb, 0xffe1});
+    CoverWatch watch;
+    watch.watchUnmap(dock->id);
+    keys().tap(hotKey);
+    ASSERT_TRUE(watch.waitForUnmap(dock->id, vex::test::scaledDeadline(15000), [&] { keys().tap(hotKey); }))
+        << "the hot key does not close the dock";
+    ASSERT_TRUE(waitFor(opened, 15000)) << "the hot key did not open the dock again";
+  };
   for (const Opening& opening : openings) {
     SCOPED_TRACE(opening.how);
+    if (opening.atOnce) {
+      ASSERT_NO_FATAL_FAILURE(reopenTheMomentItCloses());
+      EXPECT_TRUE(waitFor([&] { return litUp(opening.card); }, 15000))
+          << "card " << opening.card << " under the pointer does not light up:" << seen;
+      continue;
+    }
     if (!closed()) ASSERT_TRUE(tapHistoryKey(closed)) << "the hot key does not close the dock";
     const QPoint target = dockPlace ? dockPlace->topLeft() + QPoint(32 + 86 * opening.card + 39, 12 + 39) : away;
     // The tray menu and the capture take the pointer where they need it first.

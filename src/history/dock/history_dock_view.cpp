@@ -5,9 +5,9 @@
 #include "history/dock/history_dock.h"
 #include "history/dock/history_dock_layout.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -131,10 +131,11 @@ void VexmoraHistoryDockView::hoverAt(QPointF p) {
   }
 }
 
+// A leave may be reported late, after the dock closed under the pointer and
+// opened again at once; the enter that follows it lights the card up again.
+void VexmoraHistoryDockView::enterEvent(QEnterEvent* event) { hoverAt(event->position()); }
+
 void VexmoraHistoryDockView::leaveEvent(QEvent*) {
-  // A leave reported late (the dock closed under the pointer and opened again
-  // at once) finds the pointer on the view still: that is no leave.
-  if (isVisible() && QApplication::widgetAt(QCursor::pos()) == this) return;
   cardCloseHovered_ = dockActionsVisible_ = false;
   closeHovered_ = pageUpHovered_ = pageDownHovered_ = deleteHovered_ = false;
   if (hovered_) {
