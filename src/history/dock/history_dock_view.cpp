@@ -7,7 +7,6 @@
 
 #include <QCursor>
 #include <QDateTime>
-#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -131,11 +130,11 @@ void VexmoraHistoryDockView::hoverAt(QPointF p) {
   }
 }
 
-// A leave may be reported late, after the dock closed under the pointer and
-// opened again at once; the enter that follows it lights the card up again.
-void VexmoraHistoryDockView::enterEvent(QEnterEvent* event) { hoverAt(event->position()); }
-
 void VexmoraHistoryDockView::leaveEvent(QEvent*) {
+  // A leave may be reported late, after the dock closed under the pointer and
+  // opened again at once (no enter need follow): with the pointer still on
+  // the view it is no leave. Nothing of ours stands over the dock.
+  if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) return;
   cardCloseHovered_ = dockActionsVisible_ = false;
   closeHovered_ = pageUpHovered_ = pageDownHovered_ = deleteHovered_ = false;
   if (hovered_) {
