@@ -9,7 +9,8 @@
 // preview, its close button deletes it, and the dock's bin clears the history
 // after asking (Return keeps it); a copied password is never recorded. A card
 // whose picture was damaged on disk while it runs says so, in Chinese and in
-// English.
+// English. The card under the pointer lights up at every opening, however the
+// dock was opened, also under a pointer resting where the card appears.
 
 #include <QBuffer>
 #include <QColor>
@@ -604,6 +605,152 @@ TEST_P(HistoryDockEndToEnd, CopiedImagesArePreviewedDeletedAndClearedAndAPasswor
   ASSERT_NO_FATAL_FAILURE(answer({0xff09, 0xff0d}));  // Tab, Return
   EXPECT_TRUE(waitFor([&] { return entryImages().isEmpty() && dockShownWithWidth(180); }, 20000))
       << "the history was not cleared";
+}
+
+// The card under the pointer lights up at every opening of the dock, however
+// the dock was opened: the first time after launch, again right after it
+// closed (also the very moment it closed, the pointer resting on its card),
+// right after a capture ended, right after the tray menu closed, and with
+// the pointer resting where a card appears (no motion at all). Lit up
+// is what a person sees: the card's red delete button and its picture's
+// preview in the middle of the screen, for that card alone.
+TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
+  picture_ = noisePicture(screen().screenSize());
+  ASSERT_TRUE(screen().setRootBackground(picture_));
+  ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
+  ASSERT_NO_FATAL_FAILURE(startTray());
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  ASSERT_NO_FATAL_FAILURE(waitUntilLaunched());
+
+  // Three pictures copied by another client; newest first they are cards 0 to 2.
+  constexpr QRgb kYellow = 0xFFE0C020;
+  const QRgb copied[] = {kYellow, kBlue, kGreen};
+  const QRgb cardColour[] = {kGreen, kBlue, kYellow};
+  ClipboardOwner owner;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(owner.offerFilledPicture(QSize(160, 120), copied[i]));
+    ASSERT_TRUE(waitFor([&] { owner.serve(); return entryImages().size() == i + 1; }, 20000))
+        << "copied picture " << i << " was not recorded";
+  }
+
+  const QPoint middle(screen().screenSize().width() / 2, screen().screenSize().height() / 2);
+  const QPoint away(screen().screenSize().width() / 2, 40);
+  const auto reddish = [](QPoint, QRgb c) { return qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 110; };
+  // Card i's delete button, drawn red on the hovered card only.
+  const auto deleteButtonShown = [&](const QRect& dock, int i) {
+    const QRect button(dock.topLeft() + QPoint(32 + 86 * i + 78 - 22, 12 + 4), QSize(18, 18));
+    return fractionShown(button, reddish) > 0.4;
+  };
+  // Card `card` alone shows its delete button, and its picture is previewed.
+  std::string seen;
+  const auto litUp = [&](int card) {
+    const auto dock = dockFrame();
+    if (!dock) {
+      seen = "no dock";
+      return false;
+    }
+    seen.clear();
+    for (int i = 0; i < 3; ++i)
+      if (deleteButtonShown(*dock, i)) seen += " card " + std::to_string(i) + " shows its delete button;";
+    if (!patchShows(middle, cardColour[card])) seen += " no preview of card " + std::to_string(card) + ";";
+    return seen == " card " + std::to_string(card) + " shows its delete button;";
+  };
+  const auto tapHistoryKey = [&](const std::function<bool()>& done) {
+    return tapHotKey('h', {0xffeb, 0xffe1}, done);
+  };
+  const auto opened = [&] { return dockShownWithWidth(56 + 86 * 3); };
+  const auto closed = [&] { return !dockWindow().has_value(); };
+  // Where the dock shows its cards once open (the same place every time: it
+  // holds the same three).
+  std::optional<QRect> dockPlace;
+
+  const struct Opening {
+    const char* how;
+    // What comes before the hot key opens the dock.
+    std::function<void()> before;
+    int card;             // the card the pointer goes to
+    bool resting;         // the pointer rests on that card's place from before the opening
+    bool atOnce = false;  // the open dock is closed, and opened again the moment it closes
+  } openings[] = {
+      {"the first opening after launch", [] {}, 0, false},
+      // The dock closed by its hot key just before each opening after the first.
+      {"an opening right after the dock closed", [] {}, 1, false},
+      {"an opening right after a capture ended",
+       [&] {
+         ASSERT_TRUE(openCapture()) << "no capture";
+         tapKey(0xff1b);
+         ASSERT_TRUE(waitUntilCaptureEnded());
+       },
+       2, false},
+      {"an opening right after the tray menu closed",
+       [&] {
+         const std::optional<MappedWindow> menu = openTrayMenu();
+         ASSERT_TRUE(menu.has_value());
+         tapKey(0xff1b);
+         ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "Esc leaves the tray menu open";
+       },
+       0, false},
+      {"an opening with the pointer resting on a card's place", [] {}, 1, true},
+      // The pointer stays on the card lit up just before.
+      {"a re-opening the moment the dock closed, the pointer resting on a card", [] {}, 1, true, true},
+      {"an opening right after the tray menu closed, the pointer resting on a card's place",
+       [&] {
+         const std::optional<MappedWindow> menu = openTrayMenu();
+         ASSERT_TRUE(menu.has_value());
+         tapKey(0xff1b);
+         ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "Esc leaves the tray menu open";
+       },
+       2, true},
+      {"a second opening right after a capture ended",
+       [&] {
+         ASSERT_TRUE(openCapture()) << "no capture";
+         tapKey(0xff1b);
+         ASSERT_TRUE(waitUntilCaptureEnded());
+       },
+       1, false},
+  };
+  // The hot key that closes the open dock, and again the moment the server
+  // unmaps it, before the resident has heard of the pointer leaving it.
+  const auto reopenTheMomentItCloses = [&] {
+    const std::optional<MappedWindow> dock = dockWindow();
+    ASSERT_TRUE(dock.has_value());
+    const std::vector<uint8_t> hotKey = keycodesFor('h', {0xffeb, 0xffe1});
+    CoverWatch watch;
+    watch.watchUnmap(dock->id);
+    keys().tap(hotKey);
+    ASSERT_TRUE(watch.waitForUnmap(dock->id, vex::test::scaledDeadline(15000), [&] { keys().tap(hotKey); }))
+        << "the hot key does not close the dock";
+    ASSERT_TRUE(waitFor(opened, 15000)) << "the hot key did not open the dock again";
+  };
+  for (const Opening& opening : openings) {
+    SCOPED_TRACE(opening.how);
+    if (opening.atOnce) {
+      ASSERT_NO_FATAL_FAILURE(reopenTheMomentItCloses());
+      EXPECT_TRUE(waitFor([&] { return litUp(opening.card); }, 15000))
+          << "card " << opening.card << " under the pointer does not light up:" << seen;
+      continue;
+    }
+    if (!closed()) ASSERT_TRUE(tapHistoryKey(closed)) << "the hot key does not close the dock";
+    const QPoint target = dockPlace ? dockPlace->topLeft() + QPoint(32 + 86 * opening.card + 39, 12 + 39) : away;
+    // The tray menu and the capture take the pointer where they need it first.
+    if (!opening.resting) screen().movePointer(away.x(), away.y());
+    ASSERT_NO_FATAL_FAILURE(opening.before());
+    if (opening.resting) screen().movePointer(target.x(), target.y());
+    screen().sync();
+    ASSERT_TRUE(tapHistoryKey(opened)) << "the hot key did not open the dock with three cards";
+    dockPlace = dockFrame();
+    ASSERT_TRUE(dockPlace.has_value());
+    if (!opening.resting) {
+      // Onto the card in steps, as a hand moves, from above the dock.
+      const QPoint card = dockPlace->topLeft() + QPoint(32 + 86 * opening.card + 39, 12 + 39);
+      const QPoint from = card - QPoint(0, 160);
+      for (int step = 1; step <= 8; ++step)
+        screen().movePointer(from.x() + (card.x() - from.x()) * step / 8, from.y() + (card.y() - from.y()) * step / 8);
+    }
+    EXPECT_TRUE(waitFor([&] { return litUp(opening.card); }, 15000))
+        << "card " << opening.card << " under the pointer does not light up:" << seen;
+  }
 }
 
 // A card pinned from the dock is the picture at its own size, not the

@@ -121,7 +121,8 @@ void VexmoraHistoryDock::show() {
   reportFrames();
   storeWatch_->start();
   activateDock();
-  if (dockView_) dockView_->followPointerUntilMoved();
+  // A pointer resting where a card appears lights that card up, as a move there would.
+  if (dockView_) dockView_->hoverUnderPointer();
   if (!monitoringKeys_) {
     qApp->installEventFilter(this);
     monitoringKeys_ = true;

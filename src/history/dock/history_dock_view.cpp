@@ -96,37 +96,7 @@ void VexmoraHistoryDockView::setPageHover(bool up, bool down) {
   update();
 }
 
-void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) {
-  // The toolkit delivers motion now: no need to ask where the pointer is.
-  if (pointerFollow_) pointerFollow_->stop();
-  hoverAt(event->position());
-}
-
-void VexmoraHistoryDockView::followPointerUntilMoved() {
-  if (!pointerFollow_) {
-    pointerFollow_ = new QTimer(this);
-    pointerFollow_->setInterval(100);
-    connect(pointerFollow_, &QTimer::timeout, this, &VexmoraHistoryDockView::followPointer);
-  }
-  followedPointer_ = QCursor::pos();
-  pointerFollow_->start();
-}
-
-void VexmoraHistoryDockView::followPointer() {
-  if (!isVisible()) {
-    pointerFollow_->stop();
-    return;
-  }
-  const QPoint global = QCursor::pos();
-  if (global == followedPointer_) return;
-  followedPointer_ = global;
-  const QPoint p = mapFromGlobal(global);
-  if (rect().contains(p)) {
-    hoverAt(QPointF(p));
-  } else if (hovered_ || dockActionsVisible_) {
-    leaveEvent(nullptr);
-  }
-}
+void VexmoraHistoryDockView::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
 
 void VexmoraHistoryDockView::hoverUnderPointer() {
   if (!isVisible()) return;
@@ -161,6 +131,10 @@ void VexmoraHistoryDockView::hoverAt(QPointF p) {
 }
 
 void VexmoraHistoryDockView::leaveEvent(QEvent*) {
+  // A leave may be reported late, after the dock closed under the pointer and
+  // opened again at once (no enter need follow): with the pointer still on
+  // the view it is no leave. Nothing of ours stands over the dock.
+  if (isVisible() && rect().contains(mapFromGlobal(QCursor::pos()))) return;
   cardCloseHovered_ = dockActionsVisible_ = false;
   closeHovered_ = pageUpHovered_ = pageDownHovered_ = deleteHovered_ = false;
   if (hovered_) {

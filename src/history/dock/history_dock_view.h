@@ -8,8 +8,6 @@
 
 #include <QImage>
 #include <QList>
-#include <QPoint>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -35,11 +33,6 @@ class VexmoraHistoryDockView final : public QWidget {
   // Hovers what lies under the pointer when it rests on the dock, as a move
   // there would (after a new page replaced the hovered card).
   void hoverUnderPointer();
-  // From a new opening until the toolkit delivers the first pointer motion
-  // (a window mapped under a resting pointer, or one the toolkit has not yet
-  // taken as entered, may get none for a while), the pointer is followed by
-  // asking where it is, so the card under it lights up all the same.
-  void followPointerUntilMoved();
   bool dockActionsVisible() const { return dockActionsVisible_; }
 
  protected:
@@ -51,7 +44,6 @@ class VexmoraHistoryDockView final : public QWidget {
 
  private:
   void hoverAt(QPointF p);
-  void followPointer();
   void paintCard(class QPainter& painter, qsizetype index);
   void paintDockButtons(class QPainter& painter);
 
@@ -63,8 +55,6 @@ class VexmoraHistoryDockView final : public QWidget {
   bool hasPrevious_ = false, hasNext_ = false;
   bool cardCloseHovered_ = false, dockActionsVisible_ = false;
   bool closeHovered_ = false, pageUpHovered_ = false, pageDownHovered_ = false, deleteHovered_ = false;
-  QTimer* pointerFollow_ = nullptr;
-  QPoint followedPointer_;
 };
 
 // Control+F under the key mapping (Super+F) and Ctrl+F, the find key of every
