@@ -91,7 +91,8 @@ TEST(WebPage, AnOpenerStillRunningAtQuitReportsNothing) {
   ASSERT_TRUE(bin.isValid());
   QFile script(bin.filePath(QStringLiteral("xdg-open")));
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\nexec sleep 60\n");
+  // PATH holds only the stand-in: the sleep is named in full.
+  script.write("#!/bin/sh\nexec /bin/sleep 60\n");
   script.close();
   ::chmod(QFile::encodeName(script.fileName()).constData(), 0700);
   const QByteArray path = qgetenv("PATH");
