@@ -28,6 +28,10 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 # The package's build runs the build tool without a job count of its own.
 export CMAKE_BUILD_PARALLEL_LEVEL="${VEX_REPRODUCIBLE_JOBS:-2}"
+# It compiles for a quarter of an hour on a two-core machine without ccache,
+# beside tests that wait for a program to answer in time: it takes only the
+# processor time they leave.
+renice -n 19 -p $$ >/dev/null 2>&1 || true
 
 cmake --build "$build" --target package >"$place/first.log" 2>&1 || { cat "$place/first.log" >&2; exit 1; }
 [ -f "$build/$deb" ] || { echo "no $build/$deb" >&2; cat "$place/first.log" >&2; exit 1; }
