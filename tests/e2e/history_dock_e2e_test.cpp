@@ -661,6 +661,13 @@ TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
   };
   const auto opened = [&] { return dockShownWithWidth(56 + 86 * 3); };
   const auto closed = [&] { return !dockWindow().has_value(); };
+  // The tray menu opened and closed with Esc, as a person changing their mind.
+  const auto closeTrayMenu = [&] {
+    const std::optional<MappedWindow> menu = openTrayMenu();
+    ASSERT_TRUE(menu.has_value());
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "Esc leaves the tray menu open";
+  };
   // Where the dock shows its cards once open (the same place every time: it
   // holds the same three).
   std::optional<QRect> dockPlace;
@@ -684,23 +691,13 @@ TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
        },
        2, false},
       {"an opening right after the tray menu closed",
-       [&] {
-         const std::optional<MappedWindow> menu = openTrayMenu();
-         ASSERT_TRUE(menu.has_value());
-         tapKey(0xff1b);
-         ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "Esc leaves the tray menu open";
-       },
+       closeTrayMenu,
        0, false},
       {"an opening with the pointer resting on a card's place", [] {}, 1, true},
       // The pointer stays on the card lit up just before.
       {"a re-opening the moment the dock closed, the pointer resting on a card", [] {}, 1, true, true},
       {"an opening right after the tray menu closed, the pointer resting on a card's place",
-       [&] {
-         const std::optional<MappedWindow> menu = openTrayMenu();
-         ASSERT_TRUE(menu.has_value());
-         tapKey(0xff1b);
-         ASSERT_TRUE(waitFor([&] { return !screen().isViewable(menu->id); }, 10000)) << "Esc leaves the tray menu open";
-       },
+       closeTrayMenu,
        2, true},
       {"a second opening right after a capture ended",
        [&] {
