@@ -78,7 +78,6 @@ double VexmoraScaleRulerView::lengthLabelWidth(const QString& text) const {
 
 void VexmoraScaleRulerView::drawRotatedLengthLabel(QPainter& p, const QString& text, Vec2 centre, double angle) {
   const QFont font = toolFont(13);
-  const QSizeF size = toolTextSize(text, font);
   p.save();
   p.translate(toWidget(centre));
   // y is down on the widget: a view angle turns the other way.

@@ -81,7 +81,7 @@ VexmoraCaptureHistory::VexmoraCaptureHistory() {
       {kMaximumEntriesKey, qint64(kDefaultMaximumEntries)},
   });
   workerQueue_ = std::make_unique<vex::platform::SerialQueue>(
-      std::string(vex::platform::kBundleIdentifier) + ".capture-history");
+      std::string(vex::platform::kBundleIdentifier).append(".capture-history"));
   if (!qEnvironmentVariableIsSet("VEXMORA_SELF_TEST")) {
     historyDirectoryCreatingIfNeeded(true);
     // Entries whose meta file was damaged while we were not running are

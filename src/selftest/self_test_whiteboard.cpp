@@ -85,7 +85,8 @@ bool debugConfigureWhiteboardForRect(capture::OverlayWindow& window, const QRect
   // A frame around the centre.
   const QPointF start = d - QPointF(24, 18);
   annotation::AnnotationItem frame = annotation::newAnnotation(annotation::AnnotationKind::Frame);
-  *frame.frame() = {.start = start, .end = d + QPointF(24, 18), .frameStyle = 0};
+  *frame.frame() = {.start = start, .end = d + QPointF(24, 18), .frameStyle = 0, .cornerRadius = std::nullopt,
+                    .cornerRadii = std::nullopt};
   frame.common.strokeWidth = 2.0;
   frame.common.color = annotation::kDefaultAnnotationColor;
   view->state().model.appendAnnotationAndRecord(frame);

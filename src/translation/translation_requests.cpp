@@ -32,7 +32,7 @@ std::string utcDate(int64_t unixTime) {
   std::time_t t = static_cast<std::time_t>(unixTime);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  char buffer[16];
+  char buffer[40];  // room for any int year, month and day
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   return buffer;
 }

@@ -146,7 +146,7 @@ void drawItems(const RenderTarget& target, const RenderSnapshot& snapshot, const
   const double s = m.s();
   qint64 badge_count = 0;
   bool spotlights_drawn = false;
-  for (size_t index = 0; index < items.size(); ++index) {
+  for (size_t index = 0; index < static_cast<size_t>(items.size()); ++index) {
     const qint64 i = static_cast<qint64>(index);
     if (!inOutput) {
       if (chrome.textEditorOpen && i == chrome.editingTextIndex) continue;

@@ -95,7 +95,7 @@ ColourReduction reduce(const std::vector<uint32_t>& rgb, const std::vector<uint8
   // table's memory, not the arithmetic, is what costs.
   uint32_t runColour = 0;
   uint32_t run = 0;
-  const auto addRun = [&h, &runColour, &run] {
+  const auto addRun = [&runColour, &run] {  // h is thread_local: not captured
     if (run == 0) return;
     const uint32_t c = cellOf(runColour);
     h.count[c] += run;

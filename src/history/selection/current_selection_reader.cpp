@@ -95,7 +95,9 @@ void VexmoraCurrentSelectionReader::requestSelectionForProcessIdentifier(int32_t
     }
     ++shared_->activeWorkers;
     if (!shared_->service) {
-      shared_->service = platform::createAtspiAccessibilityService({shared_->limits.messagingTimeoutMilliseconds, 1.0});
+      platform::AtspiServiceOptions options;  // one point a pixel
+      options.messagingTimeoutMilliseconds = shared_->limits.messagingTimeoutMilliseconds;
+      shared_->service = platform::createAtspiAccessibilityService(options);
     }
   }
   auto finished = std::make_shared<std::atomic<bool>>(false);

@@ -74,7 +74,9 @@ bool VexmoraSmartPasteMonitor::start() {
     watchingAccessibility_ = true;
   }
   if (!accessibilityChosen_) {
-    accessibility_ = platform::createAtspiAccessibilityService({kKeyHeldCallMilliseconds, 1.0});
+    platform::AtspiServiceOptions quick;
+    quick.messagingTimeoutMilliseconds = kKeyHeldCallMilliseconds;
+    accessibility_ = platform::createAtspiAccessibilityService(std::move(quick));
     platform::AtspiServiceOptions patient;
     patient.messagingTimeoutMilliseconds = kKeyKeptCallMilliseconds;
     patientAccessibility_ = platform::createAtspiAccessibilityService(std::move(patient));

@@ -87,7 +87,7 @@ std::optional<std::string> bytesFromHex(std::string_view hex) {
 }
 
 struct Sha256Stream::State {
-  MdCtx ctx{EVP_MD_CTX_new()};
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
   bool ok = false;
 };
 

@@ -71,7 +71,7 @@ class X11SelectionReader final : public SelectionReader {
   xcb_atom_t atom(const char* name) {
     Freed<xcb_intern_atom_reply_t> reply{
         xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr)};
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   }
 
   // The next event that `match` accepts (others are dropped), or none by the deadline.

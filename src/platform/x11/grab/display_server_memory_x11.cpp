@@ -24,7 +24,7 @@ struct Disconnect {
 xcb_atom_t pixmapAtom(xcb_connection_t* c) {
   Reply<xcb_intern_atom_reply_t> reply(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen("PIXMAP"), "PIXMAP"), nullptr));
-  return reply ? reply->atom : XCB_ATOM_NONE;
+  return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ xcb_window_t windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t
       xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, XCB_ATOM_WINDOW, 0, 1), &error));
   std::free(error);
   const std::vector<uint32_t> values = cardinals(reply.get());
-  return values.empty() ? XCB_WINDOW_NONE : values.front();
+  return values.empty() ? xcb_window_t(XCB_WINDOW_NONE) : values.front();
 }
 
 // A window manager that quit (or crashed) leaves its client list on the root
