@@ -259,7 +259,7 @@ void print(const char* label, const Times& t, QSize screen, int rounds, bool bus
     std::printf("capture_overlay (the resident program%s) hot key to first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, %s, load average %.1f-%.1f): "
                 "median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n",
                 settingsOpen ? ", its settings window open" : "", label, screen.width(), screen.height(),
-                QGuiApplication::screens().size(), rounds,
+                size_t(QGuiApplication::screens().size()), rounds,
                 busy ? "every core busy" : "no busy loops", t.loadBefore, t.loadAfter, percentile(s, 0.5),
                 percentile(s, 0.9), s.front(), s.back());
     return;
@@ -267,7 +267,7 @@ void print(const char* label, const Times& t, QSize screen, int rounds, bool bus
   const auto& p = t.painted;
   std::printf("capture_overlay hot key to frozen windows painted / first pixel on screen, %s (%dx%d px, %zu screen(s), %d rounds, %s, load average %.1f-%.1f): "
               "median %.2f / %.2f ms, p90 %.2f / %.2f ms, min %.2f / %.2f ms, max %.2f / %.2f ms (goal warm < 60 ms, cold < 120 ms)\n",
-              label, screen.width(), screen.height(), QGuiApplication::screens().size(), rounds,
+              label, screen.width(), screen.height(), size_t(QGuiApplication::screens().size()), rounds,
               busy ? "every core busy" : "no busy loops", t.loadBefore, t.loadAfter, percentile(p, 0.5),
               percentile(s, 0.5), percentile(p, 0.9), percentile(s, 0.9), p.front(), s.front(), p.back(), s.back());
 }

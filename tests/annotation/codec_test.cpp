@@ -161,8 +161,10 @@ TEST(AnnotationCodec, TypedReadingsAgreeWithTheDictionaryReaders) {
     EXPECT_DOUBLE_EQ(rotationOf(value), itemNumberOr(c.item, "rotationRadians", 0.0));
     EXPECT_EQ(value.common.annotationId.value_or(0), itemIdentifier(c.item));
     EXPECT_EQ(value.common.captionOwnerId.value_or(0), itemIdentifier(c.item, "captionOwnerId"));
-    if (const ArrowBody* arrow = value.arrow()) EXPECT_EQ(arrowControlPoint(*arrow), arrowControlPoint(c.item));
-    if (const FrameBody* frame = value.frame()) EXPECT_EQ(normalizedCornerRadii(*frame), normalizedCornerRadii(c.item));
+    if (const ArrowBody* arrow = value.arrow()) { EXPECT_EQ(arrowControlPoint(*arrow), arrowControlPoint(c.item)); }
+    if (const FrameBody* frame = value.frame()) {
+      EXPECT_EQ(normalizedCornerRadii(*frame), normalizedCornerRadii(c.item));
+    }
     if (const BrushBody* brush = value.brush()) {
       EXPECT_EQ(brush->points.value_or(PointList{}), itemPoints(c.item));
       EXPECT_EQ(brush->segments.has_value(), itemSegments(c.item).has_value());

@@ -40,8 +40,6 @@ AnnotationItem textLike(const char* tool, QPointF centre, double w, double h, do
           {"rotationRadians", rotation}, {"fontSize", font}, {"text", "hi"}});
 }
 
-}  // namespace
-
 TEST_F(EditorTest, ArrowClickMakesArrowWithCaptionAndOpensTheEditor) {
   drag(kToolArrow, {50, 50}, {50, 50});
   ASSERT_EQ(editor.model.annotations.size(), 2);
@@ -399,7 +397,7 @@ TEST_F(EditorTest, UndoAndRedoRebuildTheSmartRemovalPreviewFromKeptFills) {
     ASSERT_TRUE(editor.ensureSmartRemovalPreview()) << step.what;
     EXPECT_EQ(results.entryCount(), 2u) << step.what;
     EXPECT_EQ(results.replayCount(), step.replays) << step.what;
-    if (!step.undo) EXPECT_EQ(editor.previews.smartRemovalPreviewImage, both) << step.what;
+    if (!step.undo) { EXPECT_EQ(editor.previews.smartRemovalPreviewImage, both) << step.what; }
   }
 }
 
@@ -448,4 +446,5 @@ TEST_F(EditorTest, DoubleClickCopiesOnlyWhenIdle) {
   EXPECT_FALSE(editor.shouldCopyOnDoubleClickAtPoint({50, 50}));
 }
 
+}  // namespace
 }  // namespace editor_test

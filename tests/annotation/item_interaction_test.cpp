@@ -45,8 +45,6 @@ AnnotationItem frame(const char* kind, QPointF s, QPointF e, double rotation = 0
           {"cornerRadii", QVariantList{20.0, 20.0, 20.0, 80.0}}, {"cornerRadius", 20.0}});
 }
 
-}  // namespace
-
 TEST_F(ItemInteractionTest, ArrowPickTakesOverItsStyleAndShaftOnlySelects) {
   editor.model.annotations = {arrow({50, 50}, {250, 150})};
   press({150, 100});  // on the shaft
@@ -296,4 +294,5 @@ TEST_F(ItemInteractionTest, UndoDuringATextOrVertexDragEndsTheDrag) {
   }
 }
 
+}  // namespace
 }  // namespace item_interaction_test

@@ -40,8 +40,6 @@ class TextItemsTest : public testing::Test {
   AnnotationEditor editor;
 };
 
-}  // namespace
-
 TEST(TextEditingRules, CapNeverSplitsASurrogatePair) {
   const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");  // one code point, two UTF-16 units
   struct Case { QString text; qsizetype cap; QString kept; };
@@ -468,4 +466,5 @@ TEST_F(TextItemsTest, OpeningAnEditorOnTheWhiteboardShowsItsControls) {
   }
 }
 
+}  // namespace
 }  // namespace text_items_test

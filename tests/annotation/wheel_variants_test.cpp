@@ -39,8 +39,6 @@ AnnotationItem frame(const char* kind) {
   return storedItem(QVariantMap{{"tool", kind}, {"start", pointDictionary({10, 10})}, {"end", pointDictionary({100, 100})}, {"strokeWidth", 1.0}});
 }
 
-}  // namespace
-
 TEST(WheelSteps, PreciseDeltasAccumulateAndNotchesStepOnce) {
   struct Event { double delta; bool precise; int phase; int steps; double after; };
   struct Case { const char* name; bool clearOnNotch; double start; std::vector<Event> events; };
@@ -277,4 +275,5 @@ TEST_F(WheelTest, ArrowLineAndFrameVariantsStepAndApply) {
   EXPECT_EQ(host.messages.last(), "虚线圆形框");
 }
 
+}  // namespace
 }  // namespace wheel_variants_test

@@ -256,7 +256,6 @@ TEST_F(FeedbackMessageTest, ALastingNoticeHiddenByACaptureIsKept) {
   notice->show();
   EXPECT_TRUE(notice->isVisible());
 }
-}  // namespace
 
 TEST_F(FeedbackMessageTest, AMessageHiddenByACaptureIsOverAndCannotBeShownAgain) {
   feedback.showClipboardFeedback(QStringLiteral("已复制到剪贴板"), nullptr);
@@ -278,4 +277,5 @@ TEST_F(FeedbackMessageTest, AMessageHiddenByACaptureIsOverAndCannotBeShownAgain)
   EXPECT_TRUE(shown.isNull()) << "the hidden message still exists";
 }
 
+}  // namespace
 }  // namespace feedback_message_test

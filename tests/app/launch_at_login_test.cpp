@@ -41,8 +41,6 @@ class LaunchAtLogin : public ::testing::Test {
   TemporaryHome home;
 };
 
-}  // namespace
-
 TEST_F(LaunchAtLogin, SwitchingOnWritesOneEntryForThisProgramAndOffRemovesIt) {
   EXPECT_EQ(userAutostartEntryPath(), userEntry());
   EXPECT_EQ(launchAtLoginStatus(), LaunchAtLoginStatus::Off);
@@ -131,4 +129,5 @@ TEST_F(LaunchAtLogin, FailuresAnswerNoWithTheError) {
   EXPECT_EQ(offError.code, 1);
 }
 
+}  // namespace
 }  // namespace launch_at_login_test

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -137,7 +138,10 @@ class PreparedPathsTest : public ::testing::Test {
     ASSERT_EQ(::symlink("/proc/self", (root_ + "/me").c_str()), 0);
     ASSERT_EQ(::mkfifo((root_ + "/fifo").c_str(), 0600), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;  // links to /dev and /proc go, never what they name
+    std::filesystem::remove_all(root_, ignored);
+  }
   std::string root_;
 };
 

@@ -172,7 +172,7 @@ TEST(AngleMeasureModel, TheHintKeepsClearOfTheLoupe) {
     EXPECT_EQ(panel.width, textWidth + 26);
     EXPECT_GE(panel.y, 0);
     EXPECT_LE(panel.maxY(), h);
-    if (c.cursor) EXPECT_FALSE(overlaps(panel, angleMagnifierRect(*c.cursor, w, h)));
+    if (c.cursor) { EXPECT_FALSE(overlaps(panel, angleMagnifierRect(*c.cursor, w, h))); }
   }
 }
 

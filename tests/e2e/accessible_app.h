@@ -48,7 +48,9 @@ class AccessibleApp {
   // shows its focused element.
   bool waitUntilReadable(int milliseconds = 30000) {
     if (!waitFor([&] { return said("ready"); }, milliseconds)) return false;
-    auto service = platform::createAtspiAccessibilityService({500, 1.0});
+    platform::AtspiServiceOptions options;  // one point a pixel
+    options.messagingTimeoutMilliseconds = 500;
+    auto service = platform::createAtspiAccessibilityService(options);
     return waitFor(
         [&] {
           const auto application = service->applicationElement(int32_t(process_.processId()));

@@ -41,8 +41,6 @@ class CaptureEarlyPress : public VexmoraE2eTest {
   }
 };
 
-}  // namespace
-
 TEST_P(CaptureEarlyPress, ADragBegunOnTheFrozenScreenSelects) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startResident());
@@ -109,4 +107,5 @@ TEST_P(CaptureEarlyPress, ADragBegunOnTheFrozenScreenSelects) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureEarlyPress, kAllWindowManagers, windowManagerName);
 
+}  // namespace
 }  // namespace capture_early_press_test

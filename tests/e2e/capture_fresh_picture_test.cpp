@@ -51,8 +51,6 @@ class CaptureFreshPicture : public VexmoraE2eTest {
   }
 };
 
-}  // namespace
-
 TEST_P(CaptureFreshPicture, EachCaptureShowsTheScreenOfItsOwnHotKey) {
   const QSize size = screen().screenSize();
   const QImage pattern = desktopPicture(size, false), negative = desktopPicture(size, true);
@@ -87,4 +85,5 @@ TEST_P(CaptureFreshPicture, EachCaptureShowsTheScreenOfItsOwnHotKey) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptureFreshPicture, kAllWindowManagers, windowManagerName);
 
+}  // namespace
 }  // namespace capture_fresh_picture_test

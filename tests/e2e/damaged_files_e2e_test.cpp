@@ -168,7 +168,7 @@ TEST_P(DamagedFiles, AnUnreadablePinManifestLosesNoPinAndTellsTheUserOnce) {
     ASSERT_NO_FATAL_FAILURE(startResident());
     // The user reads on the screen that the pins came back, and where.
     ASSERT_NO_FATAL_FAILURE(expectNoticeReadThenClickedAway());
-    if (d.language && settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    if (d.language && settingsWindowShown()) { ASSERT_NO_FATAL_FAILURE(closeSettingsWindow()); }
     ASSERT_TRUE(waitFor([&] { return manifestPins().size() == 2; }, 30000))
         << "the pins did not come back into the manifest\n" << residentOutput();
     // Nothing of a pin went: every file is there as it was.
@@ -444,7 +444,7 @@ TEST_P(DamagedFiles, AHistoryEntryWhosePictureCannotBeReadSaysWhy) {
   const QDir folder(historyFolder());
   for (const auto& language : languages) {
     SCOPED_TRACE(language.locale);
-    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    if (residentRunning()) { ASSERT_NO_FATAL_FAILURE(stopResident()); }
     // The language a first launch takes from the locale.
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(language.locale));
     forgetFirstLaunch();

@@ -728,7 +728,7 @@ TEST_P(HistoryDockEndToEnd, TheCardUnderThePointerLightsUpAtEveryOpening) {
           << "card " << opening.card << " under the pointer does not light up:" << seen;
       continue;
     }
-    if (!closed()) ASSERT_TRUE(tapHistoryKey(closed)) << "the hot key does not close the dock";
+    if (!closed()) { ASSERT_TRUE(tapHistoryKey(closed)) << "the hot key does not close the dock"; }
     const QPoint target = dockPlace ? dockPlace->topLeft() + QPoint(32 + 86 * opening.card + 39, 12 + 39) : away;
     // The tray menu and the capture take the pointer where they need it first.
     if (!opening.resting) screen().movePointer(away.x(), away.y());
@@ -761,7 +761,7 @@ class CardPinEditing : public HistoryDockEndToEnd {
   void pinTheCardAndEditIt(bool copiedByAnotherClient) {
     picture_ = blocksPicture(screen().screenSize());
     ASSERT_TRUE(screen().setRootBackground(picture_));
-    if (copiedByAnotherClient) ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>"));
+    if (copiedByAnotherClient) { ASSERT_NO_FATAL_FAILURE(writeDefaults("<key>ClipboardHistoryEnabled</key><true/>")); }
     ASSERT_NO_FATAL_FAILURE(startResident());
     ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
     const auto reddish = [](QPoint, QRgb c) { return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110; };

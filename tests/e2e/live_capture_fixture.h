@@ -144,7 +144,7 @@ class LiveCaptureE2e : public VexmoraE2eTest {
     selection_ = selection;
     ASSERT_NO_FATAL_FAILURE(setPatternBackground());
     ASSERT_NO_FATAL_FAILURE(startResident());
-    if (closeSettings) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    if (closeSettings) { ASSERT_NO_FATAL_FAILURE(closeSettingsWindow()); }
     screen().movePointer(selection_.x(), selection_.y());
     ASSERT_TRUE(tapHotKey(key, {0xffeb, 0xffe9}, [&] { return !captureWindows().empty(); }));  // Super+Alt
     // The window was opened over the picture: it shows a dimmed grab, never black.

@@ -85,7 +85,7 @@ TEST_P(LostWorkTold, PinsMadeOnAFullDiskAreToldWhenMadeOnceForTheBurst) {
   const QString filler = pinFolder() + QStringLiteral("/filler.bin");
   ASSERT_TRUE(disks_.back()->fill(filler));
   ASSERT_NO_FATAL_FAILURE(startResident());
-  if (settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  if (settingsWindowShown()) { ASSERT_NO_FATAL_FAILURE(closeSettingsWindow()); }
   ASSERT_NO_FATAL_FAILURE(pinWithToolbar(QRect(160, 140, 300, 200)));
   // The pin shows; that it is not kept yet is told at once, until read.
   ASSERT_NO_FATAL_FAILURE(expectLastingNoticeReadThenClickedAway(20000));
@@ -104,7 +104,7 @@ TEST_P(LostWorkTold, WithTheDataAndCacheDisksFullWhatAQuitLosesIsToldAtTheNextSt
   if (!mountSmallDisk(dataFolder(), "4m") || !mountSmallDisk(cacheFolder()))
     GTEST_SKIP() << "cannot mount a tmpfs: " << skipReason_;
   ASSERT_NO_FATAL_FAILURE(startResident());
-  if (settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  if (settingsWindowShown()) { ASSERT_NO_FATAL_FAILURE(closeSettingsWindow()); }
   const QString dataFiller = dataFolder() + QStringLiteral("/filler.bin");
   const QString cacheFiller = cacheFolder() + QStringLiteral("/filler.bin");
   ASSERT_TRUE(disks_[0]->fill(dataFiller));
@@ -151,7 +151,7 @@ TEST_P(LostWorkTold, TheHistorysNoticeOfAFullDiskStaysItsWholeReadingTimeInBothL
     forgetFirstLaunch();
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QString::fromLatin1(l.language));
     ASSERT_NO_FATAL_FAILURE(startResident());
-    if (settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    if (settingsWindowShown()) { ASSERT_NO_FATAL_FAILURE(closeSettingsWindow()); }
     ASSERT_NO_FATAL_FAILURE(dragSelection(QRect(200, 160, 320, 200)));
     ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
 

@@ -289,7 +289,7 @@ TEST_P(PinFilesKept, ADamagedPictureOrEditableSourceCostsNoFileAndThePinComesBac
                         20000))
         << "the user was not told";
     EXPECT_EQ(occurrences(kManifestNotice) + occurrences(kDamagedFilesNotice) - toldBefore, 1) << residentOutput();
-    if (!c.manifestDamaged) EXPECT_GT(occurrences(kDamagedFilesNotice), 0);
+    if (!c.manifestDamaged) { EXPECT_GT(occurrences(kDamagedFilesNotice), 0); }
 
     ASSERT_NO_FATAL_FAILURE(showThePinGroup());
     back.push_back(c.sourceDamaged);

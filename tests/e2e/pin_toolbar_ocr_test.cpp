@@ -106,7 +106,9 @@ TEST_P(PinToolbarOcr, WithAutomaticRecognitionADragOnThePinCopiesAWord) {
   // No panel: besides the first launch's settings window, the pin is the resident's only window.
   const std::optional<MappedWindow> settings = settingsWindowShown();
   for (const MappedWindow& w : residentWindows())
-    if (!settings || w.id != settings->id) EXPECT_TRUE(isPin(w.geometry)) << w.geometry.x() << ',' << w.geometry.y();
+    if (!settings || w.id != settings->id) {
+      EXPECT_TRUE(isPin(w.geometry)) << w.geometry.x() << ',' << w.geometry.y();
+    }
 
   // Across "Hello" (the first five of thirteen characters), then Ctrl+C.
   const int y = ink_.center().y();

@@ -49,9 +49,10 @@ class WithRecoveredWorkNotice : public Base {
     EXPECT_TRUE(place->width() > int(240 * this->uiScale()) || place->height() > int(48 * this->uiScale()))
         << "the notice holds no more than the quick message's two short lines: it does not say where the work is";
     const int left = 5000 - int(sinceSeen.elapsed());
-    if (left > 0)
+    if (left > 0) {
       EXPECT_FALSE(happensWithin([&] { return !recoveredWorkNoticeShown().has_value(); }, left))
           << "the notice went after " << sinceSeen.elapsed() << " ms, before it could be read";
+    }
     EXPECT_TRUE(recoveredWorkNoticeShown().has_value()) << "the notice went before 5 s";
     // Read: a click takes it away.
     this->screen().click(place->center());

@@ -138,7 +138,7 @@ bool linesHoldWholeWords(const std::vector<InkLine>& shown, const QString& text,
   const std::vector<int> ends = wordEnds(text);
   QTemporaryDir drawings;
   const QString folder = drawings.path();
-  for (const QString family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")})
+  for (const QString& family : {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")})
   for (int size = 15; size >= 11; --size) {
     // The states reached: where the next line starts in the text.
     std::set<int> starts{0};
@@ -281,8 +281,8 @@ class SaveFailureNotice : public PinE2eTest {
     sinceShown.start();
     EXPECT_FALSE(QFile::exists(locked_ + QStringLiteral("/refused.png")));
     // The capture stays open for another try; the pin stays.
-    if (from == From::Capture) EXPECT_FALSE(captureWindows().empty());
-    if (pin) EXPECT_TRUE(screen().isViewable(pin->id));
+    if (from == From::Capture) { EXPECT_FALSE(captureWindows().empty()); }
+    if (pin) { EXPECT_TRUE(screen().isViewable(pin->id)); }
 
     // The reason makes the text far wider than the plain "try again" toast.
     const int scale = int(uiScale());

@@ -391,7 +391,7 @@ class LookAlikeListCaptureE2e : public ScrollingCaptureE2e {
           const int before = document_->offset();
           wheelNotch(region.center(), 5);
           ASSERT_TRUE(waitFor([&] { return document_->offset() > before; }, 20000)) << "at row " << before;
-          if (notches % 8 == 0) ASSERT_NO_FATAL_FAILURE(hoverFinishUntilTip(panel));
+          if (notches % 8 == 0) { ASSERT_NO_FATAL_FAILURE(hoverFinishUntilTip(panel)); }
         }
         ASSERT_NO_FATAL_FAILURE(finishFromPanel(panel));
         expectCopiedImageIsTheDocument(region);

@@ -81,7 +81,7 @@ class SettingsWindowInFront : public VexmoraE2eTest {
         },
         15000))
         << "the other program's window does not take the keyboard";
-    if (underWindowManager()) ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp());
+    if (underWindowManager()) { ASSERT_NO_FATAL_FAILURE(waitUntilWindowManagerCaughtUp()); }
 
     // The user goes on working in the upper window while the program starts:
     // clicks into it, away from where the settings window opens, until that

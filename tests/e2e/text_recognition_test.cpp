@@ -327,7 +327,7 @@ TEST_P(TextRecognition, OneClickThenSelectAllAndCopyTakeEveryRecognisedLine) {
   ASSERT_TRUE(showPicture(QImage(file)));
   for (const int s : {2, 1}) {
     SCOPED_TRACE("scale " + std::to_string(s));
-    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    if (residentRunning()) { ASSERT_NO_FATAL_FAILURE(stopResident()); }
     setResidentEnvironment(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
     setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(startResident());
@@ -406,7 +406,7 @@ TEST_P(TextRecognition, TranslateWithoutCredentialsSaysNoneAreSet) {
   for (const auto& look : cases) {
     const int s = look.scale;
     SCOPED_TRACE(std::string(look.language) + " at scale " + std::to_string(s));
-    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    if (residentRunning()) { ASSERT_NO_FATAL_FAILURE(stopResident()); }
     // A first launch each time: the UI language from the locale.
     ASSERT_NO_FATAL_FAILURE(writeDefaults(
         look.provider < 0 ? QByteArray()
@@ -598,7 +598,7 @@ TEST_P(TextRecognition, ThePanelKeepsOffTheToolbarWithRoundCornersAndNoStaleHigh
   const QRect selection(QPoint(320, 200), QSize(460, 300));
   for (const int s : {2, 1}) {
     SCOPED_TRACE("scale " + std::to_string(s));
-    if (residentRunning()) ASSERT_NO_FATAL_FAILURE(stopResident());
+    if (residentRunning()) { ASSERT_NO_FATAL_FAILURE(stopResident()); }
     setResidentEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QString::number(s));
     ASSERT_NO_FATAL_FAILURE(startResident());
     ASSERT_NO_FATAL_FAILURE(dragSelection(selection));

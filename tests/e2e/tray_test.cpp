@@ -159,7 +159,7 @@ TEST_P(TrayIcon, CtrlCommaOpensTheSettingsFromTheMenuAndFromAPin) {
   ASSERT_NO_FATAL_FAILURE(setPatternBackground());
   ASSERT_NO_FATAL_FAILURE(startTray());
   ASSERT_NO_FATAL_FAILURE(startResident());
-  if (settingsWindowShown()) ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  if (settingsWindowShown()) { ASSERT_NO_FATAL_FAILURE(closeSettingsWindow()); }
 
   const std::optional<MappedWindow> menu = openTrayMenu();
   ASSERT_TRUE(menu) << "the tray menu does not open";

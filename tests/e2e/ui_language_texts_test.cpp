@@ -516,14 +516,6 @@ TEST_P(UiLanguageTexts, TheTrySquaresPanelIsTitledWithItsNameInTheUiLanguage) {
         if (w.geometry.contains(screenRect())) return true;
       return false;
     };
-    // The keys go to the tool once it holds the focus: on a loaded machine it
-    // draws before the focus has moved from the settings window.
-    const auto panelFocused = [&] {
-      const uint32_t focus = screen().inputFocus();
-      for (const MappedWindow& w : residentWindows())
-        if (w.geometry.contains(screenRect()) && w.id == focus) return true;
-      return false;
-    };
     ASSERT_TRUE(tapHeldHotKey(screen(), keys(), superAltC, panelMapped)) << "the hot key opened no panel";
     // The HUD: 58 points high, 12 above the screen's bottom, from 16 in;
     // its title's rows, and the title's ink as the first run of white ink

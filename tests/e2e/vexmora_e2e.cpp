@@ -505,7 +505,7 @@ bool windowManagerAnswers(int milliseconds) {
   }
   const auto atom = [c](const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return value;
   };
@@ -624,7 +624,7 @@ void VexmoraE2eTest::launchResident(const QString& program) {
   // A window the resident maps before the window manager takes windows on is
   // never shown (the first launch's settings window, on a busy machine): the
   // manager owns its selection a while before that.
-  if (!windowManagerPaused_) ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn());
+  if (!windowManagerPaused_) { ASSERT_NO_FATAL_FAILURE(waitUntilWindowsAreTakenOn()); }
   resident_.setProcessEnvironment(env_);
   resident_.setWorkingDirectory(home_.path());
   keepCoreFiles(resident_);
@@ -917,7 +917,7 @@ void VexmoraE2eTest::expectNoticeReadableFor3s(const QRect& place, const QElapse
   EXPECT_LE(lastInk, drawn.width() - 1 - 6 * scale) << "the text runs into the panel's right edge";
   // Still there 3 s after it showed.
   const int left = 3000 - int(sinceShown.elapsed());
-  if (left > 0) EXPECT_FALSE(happensWithin([&] { return !stillShown(); }, left)) << "the notice went before 3 s";
+  if (left > 0) { EXPECT_FALSE(happensWithin([&] { return !stillShown(); }, left)) << "the notice went before 3 s"; }
   EXPECT_TRUE(stillShown()) << "the notice went before 3 s";
 }
 

@@ -70,8 +70,9 @@ class WaylandNotice : public VexmoraE2eTest {
         << "the settings window never took the keyboard";
     if (session.notice) {
       // Well within its time, the notice still shows in front of it.
-      if (sinceSeen.isValid() && sinceSeen.elapsed() < 4000)
+      if (sinceSeen.isValid() && sinceSeen.elapsed() < 4000) {
         EXPECT_TRUE(waitFor([&] { return noticeShown(); }, 2000)) << "the settings window covers the notice";
+      }
       EXPECT_TRUE(waitFor([&] { return residentOutput().find(session.notice) != std::string::npos; }, 6000))
           << residentOutput();
     } else {

@@ -220,7 +220,7 @@ QString X11TestClient::windowTitle(uint32_t window) {
   const auto atom = [&](const char* name) -> xcb_atom_t {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   };
   static const char* const kNames[] = {"_NET_WM_NAME", "WM_NAME"};
   for (const char* name : kNames) {

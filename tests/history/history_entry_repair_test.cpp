@@ -285,7 +285,7 @@ TEST_F(HistoryRepairInStore, ASetWithoutItsPictureIsMadeAgainFromItsSource) {
     auto a = editedEntry(pngOf(flatImage(60, 40, Qt::green)), std::nullopt, c.withSource);
     const QString stem = stemOf(a);
     ASSERT_TRUE(QFile::remove(file(stem + ".png")));
-    if (c.removeMeta) ASSERT_TRUE(QFile::remove(file(stem + ".meta")));
+    if (c.removeMeta) { ASSERT_TRUE(QFile::remove(file(stem + ".meta"))); }
     if (c.source) writeFile(file(stem + ".source.png"), *c.source);
     const QByteArray meta = readFile(file(stem + ".meta"));
     store_->cleanupHistory();
@@ -398,7 +398,7 @@ TEST_F(HistoryRepairInStore, AMendThatCannotBeWrittenLeavesEveryFileOfTheSet) {
     auto a = editedEntry(pngOf(flatImage(60, 40, Qt::green)), std::nullopt);
     const QString stem = stemOf(a);
     if (c.emptyPicture) writeFile(file(stem + ".png"), QByteArray());
-    if (c.removePicture) ASSERT_TRUE(QFile::remove(file(stem + ".png")));
+    if (c.removePicture) { ASSERT_TRUE(QFile::remove(file(stem + ".png"))); }
     if (c.cutMeta) writeFile(file(stem + ".meta"), readFile(file(stem + ".meta")).left(20));
     const QMap<QString, QByteArray> before = filesOf(stem);
     const std::string refused = stem.toStdString() + c.refused;

@@ -225,7 +225,7 @@ TEST_F(LaunchTest, ALaunchStoppedBetweenItsStepsGoesNoFurtherAndKeepsTheStoredPi
     delegate.applicationDidFinishLaunching();
     const std::vector<std::string> launch = calls;
     const bool whole = asked <= stepsAllowed;
-    if (stepsAllowed == 0) EXPECT_TRUE(launch.empty()) << "a launch stopped at once ran " << launch.front();
+    if (stepsAllowed == 0) { EXPECT_TRUE(launch.empty()) << "a launch stopped at once ran " << launch.front(); }
     if (whole) {
       wholeLaunch = launch;
     } else {

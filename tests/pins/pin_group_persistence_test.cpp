@@ -164,7 +164,9 @@ TEST_F(PinGroupPersistenceTest, AnUnreadableManifestIsKeptAsideAndEveryWholePinC
     }
     const QStringList left = files();
     for (const QString& name : before) {
-      if (name != QStringLiteral("manifest.plist")) EXPECT_TRUE(left.contains(name)) << name.toStdString() << " was deleted";
+      if (name != QStringLiteral("manifest.plist")) {
+        EXPECT_TRUE(left.contains(name)) << name.toStdString() << " was deleted";
+      }
     }
     EXPECT_EQ(readFile(brokenImage + QStringLiteral(".unreadable")), firstPicture.left(60));
     QStringList aside = QDir(folder_.path()).entryList({QStringLiteral("manifest.plist.unreadable-*")}, QDir::Files);
@@ -537,14 +539,15 @@ TEST_F(PinGroupPersistenceTest, APinWhosePictureIsDamagedComesBackFromItsSourceW
     ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".edit"), c.state));
     const QByteArray damaged(readFile(base + QStringLiteral(".png")).size(), '\x5a');
     ASSERT_NO_FATAL_FAILURE(writeFile(base + QStringLiteral(".png"), damaged));
-    if (c.manifestDamaged)
+    if (c.manifestDamaged) {
       ASSERT_NO_FATAL_FAILURE(writeFile(QStringLiteral("manifest.plist"), QByteArray(100, '\x5a')));
+    }
 
     EXPECT_TRUE(PinGroupPersistence::shared().restorePersistedPinGroups());
     const auto pins = PinStore::shared().allPins();
     ASSERT_EQ(pins.size(), 1u) << files().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readFile(pinFileKeptAsideName(base + QStringLiteral(".png"))), damaged);
-    if (c.frameDrawn) EXPECT_TRUE(pins[0]->captureArtifact()->hasEditableDocumentState());
+    if (c.frameDrawn) { EXPECT_TRUE(pins[0]->captureArtifact()->hasEditableDocumentState()); }
     EXPECT_TRUE(PinStore::shared().toggleCurrentPinGroupVisibility());
     ASSERT_FALSE(pins[0]->image().isNull());
     const QImage shown = pins[0]->image().convertToFormat(QImage::Format_ARGB32);

@@ -438,8 +438,6 @@ TEST_F(PinWindowTest, CopyingAFileListPinIsNotedAsOurOwnWrite) {
   EXPECT_EQ(data->urls(), files);
 }
 
-}  // namespace
-
 TEST_F(PinWindowTest, ADragWhoseReleaseNeverComesEndsAndIsStored) {
   struct Case {
     const char* name;
@@ -483,4 +481,5 @@ TEST_F(PinWindowTest, ADragWhoseReleaseNeverComesEndsAndIsStored) {
   }
 }
 
+}  // namespace
 }  // namespace pin_window_test

@@ -170,7 +170,7 @@ class SelfTest : public VexmoraE2eTest {
     QStringList absent = {};
   };
   void expectReport(const Report& report) {
-    if (report.patternBackground) ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    if (report.patternBackground) { ASSERT_NO_FATAL_FAILURE(setPatternBackground()); }
     const SelfTestRun run = runSelfTest(report.selfTest, report.extra, report.milliseconds);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, report.exitCode) << run.crash << qPrintable(run.standardError);
@@ -427,7 +427,7 @@ TEST_P(SelfTest, SettingsWindowPassesItsChecksAndLetsGoOfItsObjects) {
     vex::platform::UserDefaults reread(environment().value(QStringLiteral("XDG_CONFIG_HOME")) +
                                        QStringLiteral("/com.vexmora.Vexmora/defaults.plist"));
     EXPECT_EQ(reread.hasStoredObject(autoUpdate), c.autoUpdateStored);
-    if (c.autoUpdateStored) EXPECT_FALSE(reread.boolForKey(autoUpdate));
+    if (c.autoUpdateStored) { EXPECT_FALSE(reread.boolForKey(autoUpdate)); }
   }
 }
 

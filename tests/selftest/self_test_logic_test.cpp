@@ -274,7 +274,7 @@ TEST(SelfTestElementSearch, EachTargetFindsItsElement) {
     SCOPED_TRACE(c.value);
     const auto found = findTargetElement(service, app, elementTargetNamed(c.value));
     ASSERT_EQ(found.has_value(), c.y.has_value());
-    if (found) EXPECT_EQ(found->y, *c.y);
+    if (found) { EXPECT_EQ(found->y, *c.y); }
   }
 }
 

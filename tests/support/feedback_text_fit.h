@@ -19,7 +19,7 @@ namespace vex::test {
 inline void expectFeedbackShowsWhole(const QString& chinese, bool english, const QVariantList& arguments = {}) {
   const QString shown = vex::app::formatText(vex::app::localizedText(chinese), arguments);
   SCOPED_TRACE(shown.toStdString());
-  if (english) EXPECT_NE(vex::app::localizedText(chinese), chinese) << "no English row";
+  if (english) { EXPECT_NE(vex::app::localizedText(chinese), chinese) << "no English row"; }
   vex::app::FeedbackMessageWindow window(shown);
   const QStringList lines = window.lines();
   EXPECT_LE(lines.size(), 2);

@@ -245,7 +245,7 @@ TEST_F(AnnotationBridgeItemsTest, ACaptureClosedWhileItsTextEditEndsKeepsTheRunn
     ASSERT_TRUE(closedInside);
     EXPECT_EQ(editorsRightAfterClose, editors) << "the editor was freed under its own running call";
     EXPECT_TRUE(window.isNull() || window->isHidden());
-    if (window) EXPECT_EQ(window->overlayView()->editSession(), nullptr);
+    if (window) { EXPECT_EQ(window->overlayView()->editSession(), nullptr); }
     turnEventLoop();
     EXPECT_EQ(liveAnnotationEditorCount(), editors - 1);
     window_ = nullptr;

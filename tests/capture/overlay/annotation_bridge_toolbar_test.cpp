@@ -154,7 +154,7 @@ TEST_F(AnnotationBridgeToolbarTest, XStepsTheEraserButtonThroughItsThreeVariants
     EXPECT_EQ(toolbar()->eraserMode(), step.eraserMode) << "the button's icon follows";
     EXPECT_EQ(toolbar()->activeAction(), annotation::ToolbarActionId::Eraser);
     EXPECT_EQ(view_->state().tools.activeTool, step.tool);
-    if (step.mosaicMode >= 0) EXPECT_EQ(view_->state().tools.mosaicMode, step.mosaicMode);
+    if (step.mosaicMode >= 0) { EXPECT_EQ(view_->state().tools.mosaicMode, step.mosaicMode); }
   }
 }
 

@@ -156,7 +156,7 @@ TEST_F(EditStateResetsTest, WhatEachResetClears) {
     SCOPED_TRACE(row.reset);
     ASSERT_NO_FATAL_FAILURE(openCapture(screenPicture(QColor(90, 90, 90))));
     ASSERT_NO_FATAL_FAILURE(makeDirty(row.tool));
-    if (row.tool == annotation::kToolFrame) EXPECT_EQ(editState(view_->state()), dirty);
+    if (row.tool == annotation::kToolFrame) { EXPECT_EQ(editState(view_->state()), dirty); }
     row.run();
     EXPECT_EQ(editState(view_->state()), row.after);
   }

@@ -83,7 +83,7 @@ TEST(HintPlacement, TheGuideTakesTheFirstPlaceClearOfTheSelectionAndControlsOrNo
     const HintBox hint{origin->x, origin->y, r.width, r.height};
     EXPECT_TRUE(r.visible.contains(hint)) << r.name;
     EXPECT_FALSE(hint.intersects(r.selection.selection)) << r.name;
-    if (r.selection.sizeLabel) EXPECT_FALSE(hint.intersects(*r.selection.sizeLabel)) << r.name;
+    if (r.selection.sizeLabel) { EXPECT_FALSE(hint.intersects(*r.selection.sizeLabel)) << r.name; }
   }
 }
 
@@ -103,10 +103,11 @@ TEST(HintPlacement, PlacesLieWholeInsideTheFrameTwelveFromItsEdges) {
     const std::vector<HintOrigin> places = hintPlaces(r.visible, r.width, r.height);
     EXPECT_EQ(places.size(), r.count) << r.name;
     for (const HintOrigin& o : places)
-      if (!r.visible.empty())
+      if (!r.visible.empty()) {
         EXPECT_TRUE((HintBox{r.visible.x + 12, r.visible.y + 12, r.visible.width - 24, r.visible.height - 24})
                         .contains({o.x, o.y, r.width, r.height}))
             << r.name;
+      }
   }
 }
 

@@ -179,7 +179,7 @@ TEST(ModeIndicatorLayout, GuideDrawsKeyCapsJoinedByPlusSigns) {
     SCOPED_TRACE(i);
     EXPECT_EQ(l.layers[i].kind, expected[i].kind);
     EXPECT_EQ(l.layers[i].frame, expected[i].frame);
-    if (expected[i].kind == Kind::Text) EXPECT_EQ(l.layers[i].text, expected[i].text);
+    if (expected[i].kind == Kind::Text) { EXPECT_EQ(l.layers[i].text, expected[i].text); }
   }
   EXPECT_TRUE(l.layers[1].bold);
   EXPECT_EQ(l.layers[1].color, kModeIndicatorDarkText);
@@ -242,7 +242,7 @@ TEST(ModeIndicatorLayout, HintsLieWholeOnASmallMonitorOrHide) {
   for (const Guide& g : guides) {
     const std::optional<QPointF> origin = usageGuideOrigin(monitor, g.size, {g.keepClear, {}});
     EXPECT_EQ(origin, g.origin) << g.name;
-    if (origin) EXPECT_TRUE(monitor.contains(QRectF(*origin, g.size))) << g.name;
+    if (origin) { EXPECT_TRUE(monitor.contains(QRectF(*origin, g.size))) << g.name; }
   }
   const QSizeF toast(196, 36);
   struct Toast {

@@ -306,7 +306,7 @@ TEST_F(OverlayDisplayTest, OnlyAFrozenCaptureWithoutSelectionStartsFromTheServer
     if (c.selection) window->state().setSelectedRect(QRectF(100, 100, 300, 200));
     const auto dim = window->overlayView()->wholeScreenDimBeforeFirstPaint();
     ASSERT_EQ(dim.has_value(), c.dimmed);
-    if (dim) EXPECT_EQ(*dim, QColor::fromRgbF(0, 0, 0, 0.4));
+    if (dim) { EXPECT_EQ(*dim, QColor::fromRgbF(0, 0, 0, 0.4)); }
     window->orderFront(true);
     if (c.dimmed) {
       ASSERT_TRUE(waitUntil([&] { return window->overlayView()->snapshotPaintCount() > 0; }, 15000));

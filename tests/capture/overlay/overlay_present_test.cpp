@@ -217,9 +217,10 @@ VexmoraCaptureArtifact::Pointer editableArtifact(int8_t mode, std::optional<QByt
   auto artifact = VexmoraCaptureArtifact::initWithImage(filledImage({640, 480}, Qt::green),
                                                         kArtifactSourceScreenCapture, mode, QRectF(0, 0, 320, 240), 0);
   EXPECT_TRUE(artifact);
-  if (artifact && document)
+  if (artifact && document) {
     EXPECT_TRUE(artifact->configureEditableSourceImage(filledImage({640, 480}, Qt::green), *document,
                                                        QSizeF(320, 240), mode, false));
+  }
   return artifact;
 }
 

@@ -106,8 +106,6 @@ class TriggerDialogs : public ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(TriggerDialogs, SidesDialogShowsItsTextsAndStartsWithFour) {
   QString message, informative, placeholder, initial;
   ModalScript script({[&](QWidget& modal) {
@@ -267,4 +265,5 @@ TEST(CustomSizePresets, AdditionKeepsOrderAndRefusesDuplicates) {
   EXPECT_TRUE(customSizePresetsWithAddition(start, 100, 100));
 }
 
+}  // namespace
 }  // namespace trigger_dialogs_test

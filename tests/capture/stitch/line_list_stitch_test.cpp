@@ -153,7 +153,7 @@ TEST_P(LookAlikeListStitch, EveryRowOnceToTheLastRow) {
       break;
     }
   }
-  if (c.everyViewJoined && c.scrolls == 0) ASSERT_EQ(joinedAt, end);
+  if (c.everyViewJoined && c.scrolls == 0) { ASSERT_EQ(joinedAt, end); }
   ASSERT_EQ(stitcherRowCount(st), joinedAt + c.regionRows);
   const std::vector<uint8_t> want = frameAt(list, 0, stitcherRowCount(st));
   for (int y = 0; y < stitcherRowCount(st); ++y) {

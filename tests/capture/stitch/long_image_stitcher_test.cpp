@@ -559,7 +559,7 @@ TEST(LongImageStitcherPages, FooterFoundLaterReplacesTheLastFooter) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(stitcherAppendPage(st, pages[size_t(i)].data(), rows, width * 4),
               StitchStatus::Appended);
-    if (i == 1) EXPECT_EQ(st.bottom, 0);
+    if (i == 1) { EXPECT_EQ(st.bottom, 0); }
   }
   EXPECT_EQ(st.top, header);
   EXPECT_EQ(st.bottom, footer);

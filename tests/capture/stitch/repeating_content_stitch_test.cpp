@@ -111,7 +111,7 @@ TEST(StitchHardDocument, EveryRowOnceInOrder) {
                          HardDocument::kStripeRows + HardDocument::kShortBlankRows + HardDocument::kClosingRows};
   // Steps as the scroll plans them: at most the region less a quarter of it.
   const std::pair<int, int> runs[] = {{300, 180}, {300, 220}, {560, 260}, {560, 270}};
-  for (const auto [rows, step] : runs) {
+  for (const auto& [rows, step] : runs) {
     {
       LongImageStitcher st;
       stitcherInit(st, kWidth, true);

@@ -67,7 +67,7 @@ TEST(VariantTable, CountsValuesIdentifiersAndTips) {
     const auto command = value < 0 ? std::nullopt : variantCommand(action, c.index, value);
     const std::string id = command ? toolbarCommandName(*command) : std::string();
     EXPECT_EQ(id, c.identifier) << c.action << c.index;
-    if (command) EXPECT_EQ(toolbarCommandNamed(id), command) << id << " names the command it came from";
+    if (command) { EXPECT_EQ(toolbarCommandNamed(id), command) << id << " names the command it came from"; }
     EXPECT_EQ(command ? variantTipText(*command) : std::string(), c.tip) << id;
   }
   EXPECT_EQ(variantTipText(commandNamed("mosaic-pattern-9")), "马赛克笔触");
