@@ -55,7 +55,7 @@ TEST(ImageDecoding, EachDecodeKeepsToItsOwnBudget) {
     SCOPED_TRACE(c.name);
     const QImage image = readFrom(c.bytes, c.budget);
     EXPECT_EQ(!image.isNull(), c.read);
-    if (c.read) EXPECT_EQ(image.size(), QSize(100, 50));
+    if (c.read) { EXPECT_EQ(image.size(), QSize(100, 50)); }
     QSize header;
     readFrom(c.bytes, c.budget, &header);
     EXPECT_EQ(header.isValid(), c.read);

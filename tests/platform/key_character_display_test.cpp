@@ -63,7 +63,7 @@ TEST(KeyCharacterOnDisplay, KeymapIsCompiledOnceUntilTheServerChangesIt) {
   };
   keyCharacterForMacKeyCode(0x00);  // whatever keymap there was, it is read now
   for (const Step& step : steps) {
-    if (step.layout) ASSERT_EQ(std::system((std::string("setxkbmap -layout ") + step.layout).c_str()), 0);
+    if (step.layout) { ASSERT_EQ(std::system((std::string("setxkbmap -layout ") + step.layout).c_str()), 0); }
     const uint64_t before = keymapCompileCount();
     for (int round = 0; round < 20; ++round)
       for (uint32_t key : keys) keyCharacterForMacKeyCode(key);

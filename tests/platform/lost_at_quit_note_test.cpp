@@ -58,7 +58,7 @@ TEST_F(LostAtQuitNote, GoesToTheFirstPlaceThatTakesItAndIsReadFromEvery) {
   int noted = 0;
   for (int blocked = 0; blocked <= int(places.size()); ++blocked) {
     SCOPED_TRACE(blocked);
-    if (blocked > 0) ASSERT_NO_FATAL_FAILURE(blockWrites(places[blocked - 1]));
+    if (blocked > 0) { ASSERT_NO_FATAL_FAILURE(blockWrites(places[blocked - 1])); }
     const bool taken = addToLostAtQuitNote(kNote, blocked + 1);
     EXPECT_EQ(taken, blocked < int(places.size()));
     if (taken) {

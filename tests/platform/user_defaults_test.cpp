@@ -224,7 +224,7 @@ TEST(UserDefaults, AnUnreadableFileIsReportedOnceWithWhereItWasKept) {
     LogCapture log;
     {
       UserDefaults defaults(path);
-      if (c.writeFirst) ASSERT_TRUE(defaults.setInteger("VexmoraUiLanguage", 1));
+      if (c.writeFirst) { ASSERT_TRUE(defaults.setInteger("VexmoraUiLanguage", 1)); }
       const std::optional<QString> kept = defaults.takeUnreadableFileReport();
       ASSERT_EQ(kept.has_value(), c.reported);
       if (kept) {
@@ -236,7 +236,7 @@ TEST(UserDefaults, AnUnreadableFileIsReportedOnceWithWhereItWasKept) {
     }
     // The next start finds nothing to tell.
     UserDefaults next(path);
-    if (c.reported) ASSERT_TRUE(next.setInteger("Other", 2));
+    if (c.reported) { ASSERT_TRUE(next.setInteger("Other", 2)); }
     EXPECT_FALSE(next.takeUnreadableFileReport().has_value());
   }
 }

@@ -73,7 +73,7 @@ TEST(WindowRole, EachRoleShowsAsTheDesktopShouldTreatIt) {
         << netWmState(id).size() << " states on the server";
     EXPECT_EQ(overrideRedirect(id), c.overrideRedirect);
     // A window like any other program's is not kept in front.
-    if (c.role == WindowRole::Ordinary) EXPECT_FALSE(netWmState(id).count("_NET_WM_STATE_ABOVE"));
+    if (c.role == WindowRole::Ordinary) { EXPECT_FALSE(netWmState(id).count("_NET_WM_STATE_ABOVE")); }
     // The window's own flags stay.
     EXPECT_EQ(window.windowFlags() & c.ownFlags, c.ownFlags);
   }
