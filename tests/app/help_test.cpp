@@ -1,3 +1,4 @@
+#include "app/help/command_reference.h"
 #include "app/help/help_content.h"
 #include "app/help/help_formatting.h"
 #include "app/help/help_window.h"
@@ -14,6 +15,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <map>
 
 namespace vex::app {
 namespace {
@@ -226,6 +229,42 @@ TEST_F(HelpWindowTest, SectionTitlesShowWholeInBothLanguagesAtTheNarrowestWidth)
     for (const UnfitText& unfit : unfitTextsIn(w)) ADD_FAILURE() << english << ": " << unfitTextLine(unfit).toStdString();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The Automation page tells a script what its exit status means in the words
+// of `vexmora --help`: the statuses it prints, none besides, and in English
+// the very texts it prints (status 1 is a failure, never "accepted").
+TEST_F(HelpWindowTest, TheAutomationPageListsTheExitStatusesThatHelpPrints) {
+  std::map<int, QString> printed;  // "  <status>  <text>" under "Exit codes:"
+  const QStringList lines = QString::fromStdString(buildCliHelpText()).split(QLatin1Char('\n'));
+  const QRegularExpression printedStatus(QStringLiteral("^  (\\d+)  (.+)$"));
+  const qsizetype heading = lines.indexOf(QStringLiteral("Exit codes:"));
+  ASSERT_GE(heading, 0) << "--help prints no exit codes";
+  for (qsizetype i = heading + 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
+    const QRegularExpressionMatch m = printedStatus.match(lines[i]);
+    ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+    printed[m.captured(1).toInt()] = m.captured(2);
+  }
+  ASSERT_FALSE(printed.empty()) << "--help lists no exit code";
+
+  const QRegularExpression listedStatus(QStringLiteral("^• (\\d+) (.+)$"));
+  for (const bool english : {false, true}) {
+    setUiLanguageIsEnglish(english);
+    showHelp();
+    HelpWindow* w = currentHelpWindow();
+    ASSERT_NE(w, nullptr);
+    w->helpNavigationControl()->button(7)->click();
+    ASSERT_EQ(w->helpTextView()->document()->firstBlock().text(),
+              QString::fromUtf8(english ? "Automation" : "自动化"));
+    std::map<int, QString> listed, expected;
+    for (QTextBlock b = w->helpTextView()->document()->begin(); b.isValid(); b = b.next()) {
+      const QRegularExpressionMatch m = listedStatus.match(b.text());
+      if (m.hasMatch()) listed[m.captured(1).toInt()] = m.captured(2);
+    }
+    for (const auto& [status, text] : printed)
+      expected[status] = english ? text : QString::fromUtf8(cliExitCodeChineseText(status));
+    EXPECT_EQ(listed, expected) << (english ? "English" : "Chinese");
   }
 }
 

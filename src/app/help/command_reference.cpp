@@ -130,6 +130,17 @@ constexpr const char* kExitCodeTexts[] = {
     "Unsupported on this platform",
     "Resource limit exceeded",};
 
+constexpr const char* kExitCodeChineseTexts[] = {
+    "成功或请求已被接受",
+    "执行失败",
+    "参数无效",
+    "忙碌",
+    "未找到请求的项目",
+    "无权限或用户已拒绝",
+    "当前平台不支持",
+    "超出资源限制",};
+static_assert(std::size(kExitCodeChineseTexts) == std::size(kExitCodeTexts));
+
 constexpr const char* kNotes[] = {
     "Command names and values are case-insensitive; option names are case-sensitive.",
     "Output paths must be absolute and must not already exist.",
@@ -156,6 +167,11 @@ std::span<const CliCommand> cliCommandTable() {
 const char* cliExitCodeText(int code) {
   if (code < 0 || code >= static_cast<int>(std::size(kExitCodeTexts))) return nullptr;
   return kExitCodeTexts[code];
+}
+
+const char* cliExitCodeChineseText(int code) {
+  if (code < 0 || code >= static_cast<int>(std::size(kExitCodeChineseTexts))) return nullptr;
+  return kExitCodeChineseTexts[code];
 }
 
 std::span<const char* const> cliHelpNotes() { return {kNotes, std::size(kNotes)}; }

@@ -21,6 +21,8 @@ inline constexpr int kCliHelpFormatJson = 2;
 // The static tables behind both documents.
 std::span<const CliCommand> cliCommandTable();
 const char* cliExitCodeText(int code);  // 0..7, nullptr otherwise
+// The same exit statuses in Chinese, for the user guide.
+const char* cliExitCodeChineseText(int code);  // 0..7, nullptr otherwise
 std::span<const char* const> cliHelpNotes();
 
 // Appends `text` as one quoted, escaped JSON string. Bytes of multi-byte UTF-8

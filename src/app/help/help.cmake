@@ -1,8 +1,10 @@
-# The user guide: its texts and line rules (plain), and the help window.
+# The user guide: its texts and line rules (plain; the exit statuses from the
+# command reference), and the help window.
 vex_library(vex_app_help_text
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/help_formatting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/help_content.cpp
+  LIBS vex_app_command_reference
 )
 
 vex_library(vex_app_help

@@ -1,6 +1,10 @@
 #include "app/help/help_content.h"
 
+#include "app/help/command_reference.h"
+
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace vex::app {
 
@@ -209,32 +213,70 @@ Include in a problem report:
     {"自动化",
      R"(自动化
 命令行与 URL：
-• 命令行 vexmora 和 URL 方案“vexmora://”共用同一组动作、校验和结果码；动作架构版本为 6。
+• 命令行 vexmora 和 URL 方案“vexmora://”共用同一组动作和校验；动作架构版本为 6。
 • 完整的参数说明见 vexmora --help。
 限制：
 • 标识符为 32 个小写十六进制字符。
 • 每个参数最多 32767 个字符，最多 256 个路径，总计最多 1 MiB。
-结果码：
-• 0 成功：截图类动作只表示请求已被接受，截图随后异步完成
-• 1 已接受，工作在回答后继续
-• 2 参数无效，3 忙碌，4 未找到，5 无权限或已被拒绝，6 不支持，7 超出资源限制，8 执行失败
-提示：截图动作返回 0 时，结果可能还没有写入剪贴板或文件。)",
+退出状态：
+• Vexmora 已在运行时，命令行把请求交给它，然后以下列状态之一退出（与 vexmora --help 所列相同）。
+{exit statuses}
+提示：截图和 OCR 可能在回答后才完成：状态 0 只表示请求已被接受，结果可能还没有写入剪贴板或文件。)",
      R"(Automation
 Command line and URL:
-• The vexmora command line and the URL scheme "vexmora://" share actions, validation and result codes; the action schema is 6.
+• The vexmora command line and the URL scheme "vexmora://" share actions and validation; the action schema is 6.
 • vexmora --help prints the complete reference.
 Limits:
 • Identifiers are 32 lower-case hexadecimal characters.
 • At most 32767 characters per argument, 256 paths and 1 MiB in all.
-Result codes:
-• 0 success; for a capture it only means the request was accepted, and the capture finishes later
-• 1 accepted, the work goes on after the answer
-• 2 invalid arguments, 3 busy, 4 not found, 5 permission denied or declined, 6 unsupported, 7 resource limit exceeded, 8 execution failed
-Tip: when a capture action answers 0, its result may not be on the clipboard or on disk yet.)"},
+Exit status:
+• When Vexmora is already running, the command line hands it the request and exits with one of these statuses, as vexmora --help lists them.
+{exit statuses}
+Tip: a capture or OCR may finish after the answer: status 0 only means the request was accepted, and its result may not be on the clipboard or on disk yet.)"},
 }};
+
+// The line of a section that stands for the exit statuses a script sees: the
+// table `vexmora --help` prints, one status a line, in the section's language.
+constexpr std::string_view kExitStatuses = "{exit statuses}";
+
+std::string withExitStatuses(const char* text, const char* (*statusText)(int)) {
+  std::string shown(text);
+  const std::size_t at = shown.find(kExitStatuses);
+  if (at == std::string::npos) return shown;
+  std::string lines;
+  for (int code = 0; const char* status = statusText(code); ++code) {
+    if (code > 0) lines += '\n';
+    lines += "• " + std::to_string(code) + " " + status;
+  }
+  shown.replace(at, kExitStatuses.size(), lines);
+  return shown;
+}
+
+// The sections as shown, built once in place (the texts point into the strings).
+struct ShownSections {
+  ShownSections() {
+    for (std::size_t i = 0; i < kHelpSectionCount; ++i) {
+      chinese[i] = withExitStatuses(kSections[i].chinese, cliExitCodeChineseText);
+      english[i] = withExitStatuses(kSections[i].english, cliExitCodeText);
+      sections[i] = {kSections[i].title, chinese[i].c_str(), english[i].c_str()};
+    }
+  }
+  ShownSections(const ShownSections&) = delete;
+  ShownSections& operator=(const ShownSections&) = delete;
+
+  std::array<std::string, kHelpSectionCount> chinese, english;
+  std::array<HelpSection, kHelpSectionCount> sections{};
+};
+
+const ShownSections& shownSections() {
+  static const ShownSections shown;
+  return shown;
+}
 
 }  // namespace
 
-const HelpSection& helpSection(std::size_t index) { return kSections[index < kHelpSectionCount ? index : 0]; }
+const HelpSection& helpSection(std::size_t index) {
+  return shownSections().sections[index < kHelpSectionCount ? index : 0];
+}
 
 }  // namespace vex::app
