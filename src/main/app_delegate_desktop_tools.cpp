@@ -3,6 +3,7 @@
 #include "history/pasteboard_readers.h"
 
 #include "main/app_delegate.h"
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "capture/output/capture_artifact.h"
 #include "capture/output/capture_output.h"
@@ -57,7 +58,7 @@ void installDesktopTools(AppDelegate& delegate) {
     return false;
   };
   hooks.whiteboard.showSaveFailure = [](const QString& reason) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), capture::saveFailureText(reason),
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), capture::saveFailureText(reason),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
   };

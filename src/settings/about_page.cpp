@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_window.h"
@@ -73,6 +74,7 @@ void SettingsController::openLegalPage(int tag) {
 
 void SettingsController::showLegalPageUnavailableAlert() {
   QMessageBox* alert = new QMessageBox(window_);
+  alert->setWindowTitle(QString::fromUtf8(app::kAlertTitle));
   alert->setIcon(QMessageBox::Warning);
   alert->setText(app::localizedText(QStringLiteral("无法打开网页")));
   alert->setInformativeText(app::localizedText(QStringLiteral("请稍后重试，或前往 Vexmora 官网查看用户协议和隐私政策。")));

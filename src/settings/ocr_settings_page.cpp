@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "ocr/external_ocr_settings.h"
 #include "settings/ocr_settings_rules.h"
@@ -290,6 +291,7 @@ void keepHelpLinesWhole(QMessageBox& alert) {
 void OcrSettingsPage::settingsShowOcrHelp(int tag) {
   if (tag < 0 || tag >= kOcrHelpCount) return;
   QMessageBox alert(page_->window());
+  alert.setWindowTitle(QString::fromUtf8(app::kAlertTitle));
   alert.setText(app::localizedText(QStringLiteral("OCR 设置提示")));
   alert.setInformativeText(app::localizedText(QString::fromUtf8(ocrFieldHelpText(tag))));
   alert.addButton(app::localizedText(QStringLiteral("好")), QMessageBox::AcceptRole);

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "settings/settings_controls.h"
 
@@ -179,7 +180,7 @@ void TranslationSettingsPage::showTranslationSettingsError(const QString& text) 
     services_.showAlert(shown);
     return;
   }
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), app::localizedText(QStringLiteral("翻译设置")),
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kAlertTitle), app::localizedText(QStringLiteral("翻译设置")),
                   QMessageBox::NoButton, provider_->window());
   box.setInformativeText(shown);
   box.addButton(app::localizedText(QStringLiteral("好")), QMessageBox::AcceptRole);

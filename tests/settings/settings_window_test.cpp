@@ -8,20 +8,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/alert_titles.h"
 #include "app/help/help_content.h"
 #include "app/update/update_configuration.h"
 #include "app/text/localized_text.h"
@@ -30,6 +36,7 @@
 #include "history/capture_history.h"
 #include "platform/data/user_defaults.h"
 #include "settings/settings_tab_view.h"
+#include "settings/ocr_settings_page.h"
 #include "settings/settings_window.h"
 #include "support/memory_shortcut_store.h"
 #include "toolbar/watermark_settings.h"
@@ -541,6 +548,39 @@ TEST_F(SettingsWindowTest, EveryPageInEnglishShowsNoChineseCharacter) {
   check(QStringLiteral("watermark after an edit"));
   page->settingsWatermarkDeleteItem(1);
   controller->settingsChangeUiLanguage(0);
+}
+
+// The settings window's alerts bear the program's name as their title, as
+// every alert of the program does; an untitled one would show the name of
+// the executable ("vexmora") in the title bar.
+TEST_F(SettingsWindowTest, AlertsAreTitledWithTheProgramsName) {
+  struct Alert {
+    const char* name;
+    std::function<void()> show;
+  };
+  const Alert alerts[] = {
+      {"the About page's link that could not open", [&] { controller->openLegalPage(0); }},
+      {"an OCR field's help", [&] { controller->ocrPage()->settingsShowOcrHelp(0); }},
+  };
+  for (const Alert& alert : alerts) {
+    // Read while it shows (a modal alert runs its own loop), then dismissed.
+    std::optional<QString> title;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible() || title) continue;
+        title = box->windowTitle();
+        box->reject();
+      }
+    });
+    look.start(10);
+    alert.show();
+    QDeadlineTimer deadline(10000);
+    while (!title && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(title) << alert.name << " shows no alert";
+    EXPECT_EQ(*title, QString::fromUtf8(vex::app::kAlertTitle)) << alert.name;
+  }
 }
 
 }  // namespace

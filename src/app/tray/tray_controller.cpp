@@ -1,5 +1,6 @@
 #include "app/tray/tray_controller.h"
 
+#include "app/alert_titles.h"
 #include "app/shell_services.h"
 #include "app/tray/tray_icons.h"
 #include "platform/backend/display_backend.h"
@@ -372,7 +373,7 @@ void TrayController::showLaunchAtLoginFailure(const QString& error) {
     hooks_.showWarningAlert(message, informative, button);
     return;
   }
-  QMessageBox alert(QMessageBox::Warning, message, message);
+  QMessageBox alert(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), message);
   alert.setInformativeText(informative);
   alert.addButton(button, QMessageBox::AcceptRole);
   alert.exec();

@@ -1,6 +1,7 @@
 // Capture-wide lifecycle: closing and re-showing every capture window, modal
 // alerts over the capture, the application-wide Esc monitor, the hot keys that
 // arrive while a capture window holds the keyboard, and memory relief.
+#include "app/alert_titles.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
 #include "capture/overlay/overlay_seams.h"
 #include "capture/overlay/overlay_view.h"
@@ -91,7 +92,7 @@ class MessageBoxAlert final : public OverlayAlert {
   MessageBoxAlert(QString title, QString text, QStringList buttons)
       : title_(std::move(title)), text_(std::move(text)), buttons_(std::move(buttons)) {}
   int run() override {
-    QMessageBox box(QMessageBox::Warning, title_, title_, QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kAlertTitle), title_, QMessageBox::NoButton);
     box.setInformativeText(text_);
     QList<QAbstractButton*> added;
     for (int i = 0; i < buttons_.size(); ++i)

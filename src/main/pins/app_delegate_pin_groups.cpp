@@ -6,6 +6,7 @@
 
 #include "app/tray/tray_icons.h"
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "app/hotkeys/shortcut_slots.h"
 #include "capture/overlay/hud/mode_indicator_window.h"
@@ -106,13 +107,13 @@ bool runAddPinGroupDialog(QString* name, bool* activate) {
 }
 
 void showPinGroupAddRefusedAlert() {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), localizedText(QStringLiteral("无法新增贴图组")));
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), localizedText(QStringLiteral("无法新增贴图组")));
   box.setInformativeText(localizedText(QStringLiteral("名称不能留空、重名、换行或超过 8 个字符；最多 32 组。")));
   box.exec();
 }
 
 bool confirmPinGroupDeletion(const QString& name) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Vexmora"), localizedText(QStringLiteral("删除贴图组")));
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), localizedText(QStringLiteral("删除贴图组")));
   box.setInformativeText(localizedText(QStringLiteral("删除“%@”会永久销毁组内全部贴图，不会迁移。"))
                              .replace(QStringLiteral("%@"), name));
   QPushButton* confirm = box.addButton(localizedText(QStringLiteral("删除")), QMessageBox::DestructiveRole);

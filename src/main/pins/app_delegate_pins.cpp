@@ -4,6 +4,7 @@
 // the history, the clipboard and the shell's memory relief.
 #include "main/pins/app_delegate_pins.h"
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "app/system/memory_relief.h"
 #include "app/system/single_instance.h"
@@ -68,8 +69,7 @@ class PinHandOffToPins final : public capture::PinHandOff {
 };
 
 void showPinBudgetAlert() {
-  QMessageBox box(QMessageBox::Warning, localizedText(QStringLiteral("贴图数量过多")),
-                  localizedText(QStringLiteral("贴图数量过多")));
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAlertTitle), localizedText(QStringLiteral("贴图数量过多")));
   box.setInformativeText(localizedText(QStringLiteral("贴图总像素已达到低内存保护上限，请关闭部分贴图后重试。")));
   box.addButton(localizedText(QStringLiteral("好")), QMessageBox::AcceptRole);
   box.exec();

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "capture/overlay/trigger_dialogs/capture_trigger_dialogs.h"
 #include "platform/temporary_home.h"
@@ -85,12 +86,13 @@ Step enterSides(const QString& text, const QString& button = QStringLiteral("开
   };
 }
 
-Step expectWarning(const QString& title, const QString& informative, const QString& button) {
+Step expectWarning(const QString& message, const QString& informative, const QString& button) {
   return [=](QWidget& modal) {
     auto* box = qobject_cast<QMessageBox*>(&modal);
     EXPECT_NE(box, nullptr);
     if (box) {
-      EXPECT_EQ(box->text(), title);
+      EXPECT_EQ(box->windowTitle(), QString::fromUtf8(vex::app::kAlertTitle));
+      EXPECT_EQ(box->text(), message);
       EXPECT_EQ(box->informativeText(), informative);
       EXPECT_EQ(box->icon(), QMessageBox::Warning);
     }

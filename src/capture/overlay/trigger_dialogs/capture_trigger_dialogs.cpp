@@ -1,5 +1,6 @@
 #include "capture/overlay/trigger_dialogs/capture_trigger_dialogs.h"
 
+#include "app/alert_titles.h"
 #include "app/text/localized_text.h"
 #include "app/text/text_format.h"
 #include "capture/overlay/capture_triggers.h"
@@ -86,7 +87,7 @@ class AccessoryAlert final : public QDialog {
 };
 
 void showWarning(QWidget* parent, const QString& message, const QString& informative, const QString& button) {
-  QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::NoButton, parent);
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kAlertTitle), message, QMessageBox::NoButton, parent);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setInformativeText(informative);
   box.addButton(button, QMessageBox::AcceptRole);
