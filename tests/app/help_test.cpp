@@ -17,6 +17,7 @@
 #include <QTextEdit>
 
 #include <map>
+#include <string>
 
 namespace vex::app {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(HelpWindowTest, SectionTitlesShowWholeInBothLanguagesAtTheNarrowestWidth)
 // of `vexmora --help`: the statuses it prints, none besides, and in English
 // the very texts it prints (status 1 is a failure, never "accepted").
 TEST_F(HelpWindowTest, TheAutomationPageListsTheExitStatusesThatHelpPrints) {
-  std::map<int, QString> printed;  // "  <status>  <text>" under "Exit codes:"
+  std::map<int, std::string> printed;  // "  <status>  <text>" under "Exit codes:"
   const QStringList lines = QString::fromStdString(buildCliHelpText()).split(QLatin1Char('\n'));
   const QRegularExpression printedStatus(QStringLiteral("^  (\\d+)  (.+)$"));
   const qsizetype heading = lines.indexOf(QStringLiteral("Exit codes:"));
@@ -244,7 +245,7 @@ TEST_F(HelpWindowTest, TheAutomationPageListsTheExitStatusesThatHelpPrints) {
   for (qsizetype i = heading + 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
     const QRegularExpressionMatch m = printedStatus.match(lines[i]);
     ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
-    printed[m.captured(1).toInt()] = m.captured(2);
+    printed[m.captured(1).toInt()] = m.captured(2).toStdString();
   }
   ASSERT_FALSE(printed.empty()) << "--help lists no exit code";
 
@@ -257,13 +258,13 @@ TEST_F(HelpWindowTest, TheAutomationPageListsTheExitStatusesThatHelpPrints) {
     w->helpNavigationControl()->button(7)->click();
     ASSERT_EQ(w->helpTextView()->document()->firstBlock().text(),
               QString::fromUtf8(english ? "Automation" : "自动化"));
-    std::map<int, QString> listed, expected;
+    std::map<int, std::string> listed, expected;
     for (QTextBlock b = w->helpTextView()->document()->begin(); b.isValid(); b = b.next()) {
       const QRegularExpressionMatch m = listedStatus.match(b.text());
-      if (m.hasMatch()) listed[m.captured(1).toInt()] = m.captured(2);
+      if (m.hasMatch()) listed[m.captured(1).toInt()] = m.captured(2).toStdString();
     }
     for (const auto& [status, text] : printed)
-      expected[status] = english ? text : QString::fromUtf8(cliExitCodeChineseText(status));
+      expected[status] = english ? text : cliExitCodeChineseText(status);
     EXPECT_EQ(listed, expected) << (english ? "English" : "Chinese");
   }
 }

@@ -579,7 +579,7 @@ TEST_F(SettingsWindowTest, AlertsAreTitledWithTheProgramsName) {
     QDeadlineTimer deadline(10000);
     while (!title && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(title) << alert.name << " shows no alert";
-    EXPECT_EQ(*title, QString::fromUtf8(vex::app::kAlertTitle)) << alert.name;
+    EXPECT_EQ(title->toStdString(), vex::app::kAlertTitle) << alert.name;
   }
 }
 

@@ -91,7 +91,7 @@ Step expectWarning(const QString& message, const QString& informative, const QSt
     auto* box = qobject_cast<QMessageBox*>(&modal);
     EXPECT_NE(box, nullptr);
     if (box) {
-      EXPECT_EQ(box->windowTitle(), QString::fromUtf8(vex::app::kAlertTitle));
+      EXPECT_EQ(box->windowTitle().toStdString(), vex::app::kAlertTitle);
       EXPECT_EQ(box->text(), message);
       EXPECT_EQ(box->informativeText(), informative);
       EXPECT_EQ(box->icon(), QMessageBox::Warning);
