@@ -2,6 +2,7 @@
 
 #include "pins/model/pin_manifest.h"
 #include "pins/pin_store.h"
+#include "pins/pin_window.h"
 #include "platform/data/image_decoding.h"
 #include "platform/data/property_list.h"
 

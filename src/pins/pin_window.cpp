@@ -394,6 +394,8 @@ double PinWindow::opaqueGlowBand() const {
 void PinWindow::setPinAlpha(double alpha) {
   state_.alpha = std::clamp(alpha, 0.0, 1.0);
   setWindowOpacity(state_.alpha);
+  refreshBackdropLater();
+  update();
 }
 
 void PinWindow::setCornerRadius(double radius) {
@@ -499,6 +501,7 @@ void PinWindow::setVisible(bool visible) {
   // Shown before its turn after the start: made now, with its role, before it maps.
   if (visible) makeNativeWindow();
   QWidget::setVisible(visible);
+  if (visible) refreshBackdropLater();
 }
 
 void PinWindow::orderOut() {
@@ -536,6 +539,12 @@ void PinWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (!applyingFrame_) followExternalMove();
   layoutEditingView();
+  refreshBackdropLater();
+}
+
+void PinWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  refreshBackdropLater();
 }
 
 void PinWindow::syncFrameWithWindowSystem() {
@@ -665,6 +674,7 @@ void PinWindow::teardownResources() {
   clearCopyFeedback();
   image_ = QImage();
   scaledImage_ = QImage();
+  dropBackdrop();
   artifact_.reset();
   content_.reset();
 }

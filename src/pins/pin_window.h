@@ -280,6 +280,7 @@ class PinWindow final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -309,6 +310,20 @@ class PinWindow final : public QWidget {
   QScreen* screenForFrame(const PinRect& frame) const;
   void paintOcrSelection(QPainter& painter) const;
   void paintTextSelection(QPainter& painter) const;
+  // Everything the pin shows, at full opacity.
+  void paintPin(QPainter& painter);
+
+  // Without a compositor the display cannot blend a window: a pin below full
+  // opacity draws itself blended over a still picture of the screen behind it
+  // (pin_window_backdrop.cpp), taken with the pin cut out of the screen once
+  // its place and size have been still for a moment, and kept for that
+  // geometry. Until it comes (and while the pin moves) the pin shows opaque.
+  bool blendsOverBackdrop() const;
+  bool backdropFresh() const;
+  void refreshBackdropLater();
+  void takeBackdrop();
+  void dropBackdrop();
+  void paintOverBackdrop(QPainter& painter);
 
   PinWindowState state_;
   ArtifactPointer artifact_;
@@ -341,6 +356,12 @@ class PinWindow final : public QWidget {
   // Glow sweep when the pin becomes key (0..1 while it runs).
   QVariantAnimation* glowAnimation_ = nullptr;
   double glowSweep_ = 1;
+  // The still picture behind a translucent pin without a compositor, and the
+  // window geometry (Qt global) it was taken at.
+  QImage backdrop_;
+  QRect backdropGeometry_;
+  QTimer* backdropTimer_ = nullptr;
+  bool backdropGrabPending_ = false;
   // Copy badge.
   QTimer* copyFeedbackTimer_ = nullptr;
   QString copyFeedbackText_;

@@ -115,6 +115,14 @@ void PinWindow::requestScaledImage(const QSize& deviceSize) {
 
 void PinWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (blendsOverBackdrop() && backdropFresh()) {
+    paintOverBackdrop(p);
+    return;
+  }
+  paintPin(p);
+}
+
+void PinWindow::paintPin(QPainter& p) {
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.fillRect(rect(), Qt::transparent);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -4,6 +4,7 @@ vex_library(vex_pins_window
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_input.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_zoom.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_painting.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pin_window_backdrop.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_copy.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_menu.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_window_ocr.cpp
@@ -25,7 +26,7 @@ vex_library(vex_pins_window
           ${CMAKE_CURRENT_LIST_DIR}/pin_quit_spool.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pin_write_notice.cpp
   LIBS vex_platform_image_decoding vex_annotation_state vex_pins_outline vex_pins_manifest vex_pins_text_selection vex_pins_layout_model vex_pins_geometry vex_history_content vex_history vex_capture_artifact vex_platform_backend vex_platform_coordinates
-       vex_platform_base vex_platform_plist vex_app_text vex_capture_output vex_capture_output_panel vex_ocr_pin vex_platform_file_manager vex_platform_window_stacking vex_capture_hdr Qt6::Widgets
+       vex_platform_base vex_platform_plist vex_app_text vex_capture_output vex_capture_output_panel vex_ocr_pin vex_platform_file_manager vex_platform_window_stacking vex_platform_screen_grab vex_capture_hdr Qt6::Widgets
 )
 # The outline a shaped pin's window keeps without a compositor.
 vex_library(vex_pins_outline

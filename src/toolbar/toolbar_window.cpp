@@ -327,6 +327,7 @@ OpenPickers ToolbarWindow::openPickers() const {
                     colorPaletteWindow_->paletteView()->expanded();
   open.stickerGrid = stickerPickerWindow_ && stickerPickerWindow_->isVisible();
   open.variantStrip = palette && variantPickerRequested_ && variantCount() > 0;
+  open.whiteboardBackground = palette && colorPaletteRequested_ && whiteboardBackgroundPaletteMode_;
   return open;
 }
 
@@ -346,6 +347,10 @@ bool ToolbarWindow::closeInnermostPicker() {
     case PickerClosedByEscape::VariantStrip:
       colorPaletteWindow_->variantView()->hideTip();
       setVariantPickerVisible(false);
+      return true;
+    case PickerClosedByEscape::WhiteboardBackground:
+      // As a second press of the background button does.
+      toggleWhiteboardBackgroundPalette();
       return true;
   }
   return false;

@@ -2,7 +2,8 @@
 // in the settings on the screen and in the copied image, the eyedropper
 // taking a colour off the frozen screen, the X key stepping the eraser button
 // through its three variants, the whiteboard drawing where the pointer is
-// after a zoom (with the eyedropper's colour HUD reading the board), and the
+// after a zoom (with the eyedropper's colour HUD reading the board) and
+// keeping it when one Esc closes its background swatches, and the
 // chosen device frame drawn around the selection. The
 // real vexmora process on a private Xvfb, driven by XTest, without a window
 // manager and under openbox.
@@ -439,6 +440,56 @@ TEST_P(CaptureWiring, SixStepBadgesSetOneAfterAnotherAllStayOnTheWhiteboard) {
   for (const QPoint at : badges)
     EXPECT_GT(countPixels(copied.copy(QRect(at - QPoint(8, 8), QSize(17, 17))), reddish), 40)
         << "the copy lacks the badge at " << at.y();
+  EXPECT_TRUE(residentRunning()) << residentOutput();
+  source.kill();
+  source.waitForFinished(2000);
+}
+
+// The whiteboard's background swatches are a picker like the others: one Esc
+// with them open closes them and nothing else. The board, its stroke and the
+// capture stay on the screen, and the copy made after holds the stroke.
+TEST_P(CaptureWiring, OneEscInTheWhiteboardsBackgroundSwatchesClosesThemAndKeepsTheDrawing) {
+  QProcess source;
+  ASSERT_NO_FATAL_FAILURE(openWhiteboardOverAWindow(source));
+  const std::optional<QPoint> brush = whiteboardToolbarActionCentre("brush");
+  ASSERT_TRUE(brush) << "no brush button on the whiteboard's toolbar";
+  screen().movePointer(brush->x() - 3, brush->y());
+  screen().click(*brush);
+  ASSERT_TRUE(waitForResidentWindow([](const MappedWindow& w) { return w.geometry.size() == QSize(228, 34); }, 15000))
+      << "the brush button was not taken";
+  const int strokeY = 520;
+  drag(QRect(QPoint(600, strokeY), QPoint(900, strokeY)));
+  const QRect stroke(640, strokeY - 2, 220, 5);
+  const auto strokeShown = [&] { return countPixels(screen().grabScreen(stroke), reddish) > 180; };
+  ASSERT_TRUE(waitFor(strokeShown, 15000)) << "the stroke does not show";
+
+  const std::optional<QPoint> button = whiteboardToolbarActionCentre("whiteboard-background");
+  ASSERT_TRUE(button) << "no background button on the whiteboard's toolbar";
+  screen().movePointer(button->x() - 3, button->y());
+  screen().click(*button);
+  // The swatches take the palette's place beside the toolbar: two swatches wide.
+  std::optional<uint32_t> swatches;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        for (const MappedWindow& w : residentWindows())
+          if (w.geometry.width() >= 40 * uiScale() && w.geometry.width() <= 80 * uiScale() &&
+              w.geometry.height() >= 24 * uiScale() && w.geometry.height() <= 40 * uiScale())
+            swatches = w.id;
+        return swatches.has_value();
+      },
+      15000))
+      << "the background button opens no swatches";
+
+  tapKey(0xff1b);
+  ASSERT_TRUE(waitFor([&] { return !screen().isViewable(*swatches); }, 15000)) << "Esc left the swatches open";
+  EXPECT_FALSE(happensWithin([&] { return captureWindows().empty() || !strokeShown(); }, 1500))
+      << "one Esc in the swatches closed the whiteboard or lost its stroke";
+
+  tapKey('c', {0xffe3});
+  ASSERT_TRUE(waitUntilCaptureEnded()) << residentOutput();
+  const QImage copied = copiedImage();
+  ASSERT_EQ(copied.size(), screenRect().size()) << "no copy of the whiteboard";
+  EXPECT_GT(countPixels(copied.copy(stroke), reddish), 180) << "the copy lacks the stroke";
   EXPECT_TRUE(residentRunning()) << residentOutput();
   source.kill();
   source.waitForFinished(2000);

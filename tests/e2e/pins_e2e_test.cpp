@@ -2,8 +2,8 @@
 // session, once without a window manager and once under openbox, played by
 // XTest and read off the screen. A capture is pinned with the pin hot key
 // (the toolbar's Pin action; the pin shows the selected pixels where they
-// were), the pin is dragged,
-// the program quits and starts again, and the pin-group hot key brings the
+// were), the pin is dragged, Super+wheel makes it translucent over the
+// desktop behind it (no compositing manager runs), the program quits and starts again, and the pin-group hot key brings the
 // pin back where it was left.
 
 #include <QBuffer>
@@ -13,10 +13,13 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "e2e/pin_e2e_fixture.h"
 #include "platform/data/property_list.h"
@@ -83,6 +86,30 @@ EventWatch pointerTakenWatch(uint32_t window) {
     return (event->response_type & 0x7f) == XCB_LEAVE_NOTIFY &&
            reinterpret_cast<const xcb_leave_notify_event_t*>(event)->mode == XCB_NOTIFY_MODE_GRAB;
   });
+}
+
+// The opacity the window carries on the server (_NET_WM_WINDOW_OPACITY as
+// another client reads it; 1 without the property), none when unreadable.
+std::optional<double> windowOpacityOnTheServer(uint32_t window) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  std::optional<double> opacity;
+  if (!xcb_connection_has_error(c)) {
+    const char name[] = "_NET_WM_WINDOW_OPACITY";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    if (atom) {
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+      if (reply) {
+        opacity = xcb_get_property_value_length(reply) == 4
+                      ? *static_cast<const uint32_t*>(xcb_get_property_value(reply)) / double(0xffffffffu)
+                      : 1.0;
+        std::free(reply);
+      }
+      std::free(atom);
+    }
+  }
+  xcb_disconnect(c);
+  return opacity;
 }
 
 class PinsEndToEnd : public PinE2eTest {
@@ -343,6 +370,89 @@ TEST_P(PinsEndToEnd, ADraggedPinComesBackAfterARestartWhenItsGroupIsShown) {
   tapKey('h', {kSuper});
   EXPECT_TRUE(waitFor([&] { return screenShowsPicture(moved, centre.topLeft()); }, 15000))
       << "the restored pin is not shown at its place";
+  EXPECT_TRUE(residentRunning());
+}
+
+// Without a compositing manager the display shows a window's pixels as they
+// are: Super+wheel over a pin (the wheel down lowers its opacity) blends its
+// picture toward the desktop behind it by the opacity its window carries,
+// notch after notch, with every core busy too; dragged while translucent it
+// blends over what lies behind its new place, and the full opacity gives the
+// picture back whole.
+TEST_P(PinsEndToEnd, SuperWheelBlendsThePinTowardTheDesktopBehindItWithoutACompositor) {
+  ASSERT_EQ(screen().selectionOwner("_NET_WM_CM_S0"), 0u) << "a compositing manager runs";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  // Only the desktop stands behind the pin's places: not the first launch's settings window.
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithPinShortcut());
+  // The desktop behind: dark up to x 900, light beyond.
+  const QRgb dark = qRgb(24, 30, 44), light = qRgb(236, 228, 210);
+  QImage desktop(screenRect().size(), QImage::Format_RGB32);
+  desktop.fill(dark);
+  for (int y = 0; y < desktop.height(); ++y)
+    std::fill_n(reinterpret_cast<QRgb*>(desktop.scanLine(y)) + 900, desktop.width() - 900, light);
+  ASSERT_TRUE(screen().setRootBackground(desktop));
+  ASSERT_TRUE(waitFor([&] { return screenShowsPicture(pinCentre(), pinCentre().topLeft()); }, 8000));
+  const std::optional<MappedWindow> pin = pinWindowOf(selection_);
+  ASSERT_TRUE(pin.has_value());
+
+  // Every pixel of `shown` is the picture's pixel (from `source`) blended
+  // over `behind` by the opacity the pin's window carries now, once that is
+  // below `above` (the opacity before the wheel turned).
+  std::string seen;
+  double opacity = 1;
+  const auto blendShown = [&](const QRect& shown, QPoint source, QRgb behind, double above) {
+    const std::optional<double> alpha = windowOpacityOnTheServer(pin->id);
+    if (!alpha || *alpha > above - 0.01) return false;
+    const QImage grab = screen().grabScreen(shown);
+    if (grab.isNull()) return false;
+    const auto mix = [&](int a, int b) { return int(std::lround(*alpha * a + (1 - *alpha) * b)); };
+    int off = 0;
+    for (int y = 0; y < grab.height(); ++y)
+      for (int x = 0; x < grab.width(); ++x) {
+        const QRgb c = grab.pixel(x, y), p = picture_.pixel(source.x() + x, source.y() + y);
+        off += std::abs(qRed(c) - mix(qRed(p), qRed(behind))) > 4 || std::abs(qGreen(c) - mix(qGreen(p), qGreen(behind))) > 4 ||
+               std::abs(qBlue(c) - mix(qBlue(p), qBlue(behind))) > 4;
+      }
+    opacity = *alpha;
+    seen = "opacity " + std::to_string(*alpha) + ", " + std::to_string(off) + " pixels off the blend";
+    return off == 0;
+  };
+  const auto superWheel = [&](QPoint at, int button, int notches) {
+    screen().movePointer(at.x(), at.y());
+    keys().press(keys().keycodeForKeysym(kSuper));
+    keys().sync();
+    for (int i = 0; i < notches; ++i) {
+      screen().pressButton(button);
+      screen().releaseButton(button);
+    }
+    screen().sync();
+    keys().release(keys().keycodeForKeysym(kSuper));
+    keys().sync();
+  };
+
+  superWheel(selection_.center(), 5, 6);
+  EXPECT_TRUE(waitFor([&] { return blendShown(pinCentre(), pinCentre().topLeft(), dark, 1); }, 15000))
+      << "the translucent pin does not show the desktop through it: " << seen;
+  {
+    EveryCoreBusy load;
+    superWheel(selection_.center(), 5, 8);
+    const double before = opacity;
+    EXPECT_TRUE(waitFor([&] { return blendShown(pinCentre(), pinCentre().topLeft(), dark, before - 0.2); }, 15000))
+        << "eight notches more down from opacity " << before << ", with every core busy: " << seen;
+  }
+
+  // Dragged over the light part: the blend takes what is behind its new place.
+  const QPoint offset(700, 40);
+  dragPin(selection_, selection_.center(), selection_.center() + offset);
+  const QRect moved = pinCentre().translated(offset);
+  EXPECT_TRUE(waitFor([&] { return blendShown(moved, pinCentre().topLeft(), light, 1); }, 15000))
+      << "the moved pin does not blend over the desktop behind its new place: " << seen;
+
+  // Back up to full opacity: the picture, untouched.
+  superWheel(selection_.center() + offset, 4, 20);
+  EXPECT_TRUE(waitFor([&] { return screenShowsPicture(moved, pinCentre().topLeft()); }, 15000))
+      << "the pin at full opacity does not show its picture whole";
   EXPECT_TRUE(residentRunning());
 }
 

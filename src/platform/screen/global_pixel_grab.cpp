@@ -1,5 +1,9 @@
 #include "platform/screen/global_pixel_grab.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
 #include <memory>
 
 #include "platform/base/main_queue.h"
@@ -60,6 +64,23 @@ void grabGlobalRectAsync(const QRectF& globalRect, std::function<void(GlobalPixe
       (*shared)(failed(ScreenGrabErrorCode::NoDisplay, QStringLiteral("the screen-grab queue has stopped")));
     });
   }
+}
+
+void grabBelowWindowAsync(QWindow* window, const QRectF& globalRect, int settleMilliseconds,
+                          std::function<void(GlobalPixelGrab)> done) {
+  std::shared_ptr<ConcealedWindow> concealed = sharedScreenGrabber().concealWindow(window);
+  if (!concealed) {
+    dispatchToMain([done = std::move(done)] {
+      done(failed(ScreenGrabErrorCode::ServerError, QStringLiteral("the window could not be cut out of the screen")));
+    });
+    return;
+  }
+  QTimer::singleShot(std::max(settleMilliseconds, 0), QCoreApplication::instance(),
+                     [concealed, globalRect, done = std::move(done)]() mutable {
+                       GlobalPixelGrab grab = grabGlobalRect(globalRect);
+                       concealed.reset();
+                       done(std::move(grab));
+                     });
 }
 
 }  // namespace vex::platform

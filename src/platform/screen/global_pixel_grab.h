@@ -17,6 +17,8 @@
 
 #include "platform/screen/screen_grab.h"
 
+class QWindow;
+
 namespace vex::platform {
 
 struct GlobalPixelGrab {
@@ -36,5 +38,12 @@ GlobalPixelGrab grabGlobalRect(const QRectF& globalRect);
 // The same read on a worker: called on the main thread, `done` runs there too,
 // also when the grab failed.
 void grabGlobalRectAsync(const QRectF& globalRect, std::function<void(GlobalPixelGrab)> done);
+// What lies under one of our windows: the window is cut out of the screen
+// (it stays mapped), the event loop runs on for `settleMilliseconds` while the
+// windows below repaint what it uncovered, the rectangle of Qt's desktop is
+// grabbed and the window comes back. Called on the main thread, `done` runs
+// there too, also when the grab failed or the window could not be cut out.
+void grabBelowWindowAsync(QWindow* window, const QRectF& globalRect, int settleMilliseconds,
+                          std::function<void(GlobalPixelGrab)> done);
 
 }  // namespace vex::platform

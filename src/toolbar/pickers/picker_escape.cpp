@@ -7,6 +7,7 @@ PickerClosedByEscape pickerClosedByEscape(const OpenPickers& open) {
   if (open.colourGrid) return PickerClosedByEscape::ColourGrid;
   if (open.stickerGrid) return PickerClosedByEscape::StickerGrid;
   if (open.variantStrip) return PickerClosedByEscape::VariantStrip;
+  if (open.whiteboardBackground) return PickerClosedByEscape::WhiteboardBackground;
   return PickerClosedByEscape::None;
 }
 

@@ -427,6 +427,8 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
     const char* action;
     bool colourRow, grid, strip, fontList, stickers;
     std::vector<Press> presses;
+    // The whiteboard's background swatches opened by their button last.
+    bool whiteboardBackground = false;
   };
   const Walk walks[] = {
       // The text tool, its grid grown and the font list open under it.
@@ -448,6 +450,11 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
       // The sticker grid.
       {"sticker", false, false, false, false, true,
        {{PickerClosedByEscape::StickerGrid, {}, false}, {PickerClosedByEscape::None, {}, false}}},
+      // The whiteboard's two background swatches over the brush's palette:
+      // they go, and the palette with them, as a second press of their button.
+      {"brush", true, false, false, false, false,
+       {{PickerClosedByEscape::WhiteboardBackground, {}, false}, {PickerClosedByEscape::None, {}, false}},
+       true},
   };
   for (const Walk& walk : walks) {
     SCOPED_TRACE(walk.action);
@@ -458,6 +465,11 @@ TEST_F(ToolbarPickersTest, EscClosesTheInnermostOpenPickerOneAPress) {
     if (walk.grid) toolbar_->colorPaletteWindow()->setExpanded(true);
     toolbar_->setFontPickerVisible(walk.fontList);
     toolbar_->setStickerPickerVisible(walk.stickers);
+    if (walk.whiteboardBackground) {
+      toolbar_->setWhiteboardControlsVisible(true);
+      toolbar_->toggleWhiteboardBackgroundPalette();
+      ASSERT_EQ(paletteSize(), QSize(60, 34));
+    }
     ASSERT_EQ(toolbar_->isFontPickerVisible(), walk.fontList);
     ASSERT_EQ(stickersShown(), walk.stickers);
     for (size_t i = 0; i < walk.presses.size(); ++i) {
