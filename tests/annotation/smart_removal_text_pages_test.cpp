@@ -167,33 +167,40 @@ TEST(SmartRemovalTextPages, TheHoleShowsThePageWithoutTheWordsAndItsLinesStraigh
   };
   for (const int s : {1, 2}) {
     for (const Page& page : pages) {
-      const Drawn drawn = drawPage(page, s);
-      for (const Cover cover : {Cover::RowName, Cover::HalfAWord}) {
-        for (const bool brush : {false, true}) {
-          const std::string what = std::string(page.what) + (cover == Cover::RowName ? ", the row's name" : ", half a word") +
-                                   (brush ? ", brush" : ", box") + " at scale " + std::to_string(s);
-          // Row 2's name from left of the border, touching the ink of rows 1 and 3.
-          const QRect ink = drawn.nameInks[2];
-          ASSERT_FALSE(ink.isEmpty()) << what;
-          const int top = drawn.nameInks[1].bottom() + 1, bottom = drawn.nameInks[3].top() - 1;
-          ASSERT_LT(top, ink.top()) << what;
-          ASSERT_GT(bottom, ink.bottom()) << what;
-          const int x0 = ink.left() - 9 * s;
-          const int x1 = cover == Cover::RowName ? ink.right() + 4 * s : ink.left() + ink.width() / 2;
-          RemovalMask mask;
-          if (brush) {
-            const double radius = (bottom - top + 1) / 2.0, middle = (top + bottom + 1) / 2.0;
-            mask = rasterizeRemovalMask(drawn.text.width(), drawn.text.height(),
-                                        {{x0 + radius, middle}, {x1 + 1 - radius, middle}}, radius);
-          } else {
-            mask = {x0, top, x1 - x0 + 1, bottom - top + 1, std::vector<uint8_t>(size_t(x1 - x0 + 1) * (bottom - top + 1), 1)};
+      const Drawn whole = drawPage(page, s);
+      // The page whole, and cut just left of the list as a capture of the list alone is.
+      for (const int cut : {0, 10 * s}) {
+        Drawn drawn{whole.text.copy(cut, 0, whole.text.width() - cut, whole.text.height()),
+                    whole.clean.copy(cut, 0, whole.text.width() - cut, whole.text.height()), {}};
+        for (const QRect& ink : whole.nameInks) drawn.nameInks.push_back(ink.translated(-cut, 0));
+        for (const Cover cover : {Cover::RowName, Cover::HalfAWord}) {
+          for (const bool brush : {false, true}) {
+            const std::string what = std::string(page.what) + (cut ? ", cut at the list" : "") +
+                                     (cover == Cover::RowName ? ", the row's name" : ", half a word") +
+                                     (brush ? ", brush" : ", box") + " at scale " + std::to_string(s);
+            // Row 2's name from left of the border, touching the ink of rows 1 and 3.
+            const QRect ink = drawn.nameInks[2];
+            ASSERT_FALSE(ink.isEmpty()) << what;
+            const int top = drawn.nameInks[1].bottom() + 1, bottom = drawn.nameInks[3].top() - 1;
+            ASSERT_LT(top, ink.top()) << what;
+            ASSERT_GT(bottom, ink.bottom()) << what;
+            const int x0 = ink.left() - 9 * s;
+            const int x1 = cover == Cover::RowName ? ink.right() + 4 * s : ink.left() + ink.width() / 2;
+            RemovalMask mask;
+            if (brush) {
+              const double radius = (bottom - top + 1) / 2.0, middle = (top + bottom + 1) / 2.0;
+              mask = rasterizeRemovalMask(drawn.text.width(), drawn.text.height(),
+                                          {{x0 + radius, middle}, {x1 + 1 - radius, middle}}, radius);
+            } else {
+              mask = {x0, top, x1 - x0 + 1, bottom - top + 1, std::vector<uint8_t>(size_t(x1 - x0 + 1) * (bottom - top + 1), 1)};
+            }
+            QImage got = drawn.text;
+            ASSERT_EQ(inpaintMaskedRegion(got.bits(), got.width(), got.height(), int(got.bytesPerLine()), mask, {}),
+                      kSmartRemovalFilled)
+                << what;
+            const std::string faults = faultsInHole(got, drawn.clean, page.background.rgb(), mask);
+            EXPECT_TRUE(faults.empty()) << what << ": " << faults;
           }
-          QImage got = drawn.text;
-          ASSERT_EQ(inpaintMaskedRegion(got.bits(), got.width(), got.height(), int(got.bytesPerLine()), mask, {}),
-                    kSmartRemovalFilled)
-              << what;
-          const std::string faults = faultsInHole(got, drawn.clean, page.background.rgb(), mask);
-          EXPECT_TRUE(faults.empty()) << what << ": " << faults;
         }
       }
     }
