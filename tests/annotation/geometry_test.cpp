@@ -276,7 +276,9 @@ TEST(SmartRemovalEngineTest, OnlyAPageWithInkIsFilledAsAPageOfText) {
     for (int y = 40; y < 56; ++y)
       for (int x = 30; x < 66; ++x) hole[y * 96 + x] = 1;
     EXPECT_EQ(fillPageUnderText(image.px.data(), 96, 96, 384, hole.data(), {}), c.page) << c.what;
-    if (c.page) EXPECT_EQ(image.at(40, 45)[0], 255) << c.what;
+    if (c.page) {
+      EXPECT_EQ(image.at(40, 45)[0], 255) << c.what;
+    }
   }
 }
 

@@ -364,7 +364,8 @@ TEST_P(SmartRemoval, RemovalsOverAListOfChineseFileNamesShowTheBlankListAndItsBo
     const std::vector<QRect> names = showListOfFiles(s);
     ASSERT_EQ(names.size(), 8u) << "the list was not drawn";
     ASSERT_NO_FATAL_FAILURE(startResident());
-    const QRect selection(QPoint(30, 150) * s, QSize(520, 230) * s);
+    // Cut just left of the list's border, as a capture of the list alone is.
+    const QRect selection(QPoint(edge_ - 10 * s, 150 * s), QSize(500 * s, 230 * s));
     for (const Removal& removal : removals) {
       SCOPED_TRACE(std::string(removal.what) + " at scale " + std::to_string(s));
       putTextOnTheClipboard("no picture");
@@ -403,15 +404,17 @@ TEST_P(SmartRemoval, RemovalsOverAListOfChineseFileNamesShowTheBlankListAndItsBo
       screen().movePointer(selection.right() - 20 * s, selection.bottom() - 20 * s);
 
       const QRect around = hole.adjusted(-3, -3, 3, 3);
+      // The selection's border and handles lie over its edge on the screen.
+      const QRect framed = selection.adjusted(8 * s, 8 * s, -8 * s, -8 * s);
+      const auto removedInFrame = [&](QPoint p) { return framed.contains(p) && removed(p); };
       Faults onScreen;
       EXPECT_TRUE(waitFor(
           [&] {
-            onScreen = compareFill(screen().grabScreen(hole), hole.topLeft(), clean_, hole, removed);
+            onScreen = compareFill(screen().grabScreen(hole), hole.topLeft(), clean_, hole, removedInFrame);
             return onScreen.none();
           },
           20000))
           << "the removed area on the screen: " << onScreen.text();
-      const QRect framed = selection.adjusted(8 * s, 8 * s, -8 * s, -8 * s);
       Faults keptOnScreen;
       EXPECT_TRUE(waitFor(
           [&] {
@@ -425,7 +428,8 @@ TEST_P(SmartRemoval, RemovalsOverAListOfChineseFileNamesShowTheBlankListAndItsBo
       const QImage copied = copiedImage();
       ASSERT_FALSE(copied.isNull()) << "nothing copied";
       ASSERT_EQ(copied.size(), selection.size());
-      const Faults inCopy = compareFill(copied, selection.topLeft(), clean_, hole, removed);
+      const auto removedInCopy = [&](QPoint p) { return selection.contains(p) && removed(p); };
+      const Faults inCopy = compareFill(copied, selection.topLeft(), clean_, hole, removedInCopy);
       EXPECT_TRUE(inCopy.none()) << "the removed area in the copy: " << inCopy.text();
       const Faults keptInCopy = compare(copied, selection.topLeft(), picture_, selection, around);
       EXPECT_TRUE(keptInCopy.none()) << "outside the removed area in the copy: " << keptInCopy.text();
