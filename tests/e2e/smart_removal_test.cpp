@@ -212,6 +212,41 @@ class SmartRemoval : public VexmoraE2eTest {
     screen().movePointer(next.x(), next.y());
   }
 
+  // Reads a removal as a person would, on the screen once it shows there and
+  // then in the Ctrl+C copy: `removedFaults` judges a picture (its top-left
+  // pixel at `origin` on the screen) where it shows `seen` of the removed
+  // area; the rest of the selection, outside `around`, shows the page as it was.
+  void expectShownAndCopied(const QRect& selection, int s, const QRect& around,
+                            const std::function<Faults(const QImage&, QPoint origin, const QRect& seen)>& removedFaults) {
+    // The selection's border and handles lie over its edge on the screen.
+    const QRect framed = selection.adjusted(8 * s, 8 * s, -8 * s, -8 * s);
+    Faults onScreen;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          onScreen = removedFaults(screen().grabScreen(framed), framed.topLeft(), framed);
+          return onScreen.none();
+        },
+        20000))
+        << "the removed area on the screen: " << onScreen.text();
+    Faults keptOnScreen;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          keptOnScreen = compare(screen().grabScreen(framed), framed.topLeft(), picture_, framed, around);
+          return keptOnScreen.none();
+        },
+        20000))
+        << "outside the removed area on the screen: " << keptOnScreen.text();
+
+    ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+    const QImage copied = copiedImage();
+    ASSERT_FALSE(copied.isNull()) << "nothing copied";
+    ASSERT_EQ(copied.size(), selection.size());
+    const Faults inCopy = removedFaults(copied, selection.topLeft(), selection);
+    EXPECT_TRUE(inCopy.none()) << "the removed area in the copy: " << inCopy.text();
+    const Faults keptInCopy = compare(copied, selection.topLeft(), picture_, selection, around);
+    EXPECT_TRUE(keptInCopy.none()) << "outside the removed area in the copy: " << keptInCopy.text();
+  }
+
   // A list of file rows at `s`: Chinese names, sizes and dates in black on
   // white, the rows set close, and the list's 1 px grey border at `edge_`
   // from above the first row to below the last; `clean_` is the list
@@ -308,33 +343,9 @@ TEST_P(SmartRemoval, ABoxOverTextBesideAGreyEdgeShowsTheCleanPage) {
       // The drag may end a pixel short of where it was sent; the page is
       // compared a pixel inside the box, and the rest a pixel outside it.
       const QRect inside = hole.adjusted(1, 1, -1, -1), around = hole.adjusted(-2, -2, 2, 2);
-      Faults onScreen;
-      EXPECT_TRUE(waitFor(
-          [&] {
-            onScreen = compare(screen().grabScreen(inside), inside.topLeft(), clean_, inside);
-            return onScreen.none();
-          },
-          20000))
-          << "the box on the screen: " << onScreen.text();
-      // The selection's border and handles lie over its edge on the screen.
-      const QRect framed = selection.adjusted(8 * s, 8 * s, -8 * s, -8 * s);
-      Faults keptOnScreen;
-      EXPECT_TRUE(waitFor(
-          [&] {
-            keptOnScreen = compare(screen().grabScreen(framed), framed.topLeft(), picture_, framed, around);
-            return keptOnScreen.none();
-          },
-          20000))
-          << "outside the box on the screen: " << keptOnScreen.text();
-
-      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
-      const QImage copied = copiedImage();
-      ASSERT_FALSE(copied.isNull()) << "nothing copied";
-      ASSERT_EQ(copied.size(), selection.size());
-      const Faults inCopy = compare(copied, selection.topLeft(), clean_, inside);
-      EXPECT_TRUE(inCopy.none()) << "the box in the copy: " << inCopy.text();
-      const Faults keptInCopy = compare(copied, selection.topLeft(), picture_, selection, around);
-      EXPECT_TRUE(keptInCopy.none()) << "outside the box in the copy: " << keptInCopy.text();
+      ASSERT_NO_FATAL_FAILURE(expectShownAndCopied(selection, s, around, [&](const QImage& shown, QPoint origin, const QRect& seen) {
+        return compare(shown, origin, clean_, inside & seen);
+      }));
       ASSERT_TRUE(waitUntilCaptureEnded(20000));
     }
   }
@@ -403,36 +414,10 @@ TEST_P(SmartRemoval, RemovalsOverAListOfChineseFileNamesShowTheBlankListAndItsBo
       drag(QRect(from, QSize(to.x() - from.x(), to.y() - from.y())));
       screen().movePointer(selection.right() - 20 * s, selection.bottom() - 20 * s);
 
-      const QRect around = hole.adjusted(-3, -3, 3, 3);
-      // The selection's border and handles lie over its edge on the screen.
-      const QRect framed = selection.adjusted(8 * s, 8 * s, -8 * s, -8 * s);
-      const auto removedInFrame = [&](QPoint p) { return framed.contains(p) && removed(p); };
-      Faults onScreen;
-      EXPECT_TRUE(waitFor(
-          [&] {
-            onScreen = compareFill(screen().grabScreen(hole), hole.topLeft(), clean_, hole, removedInFrame);
-            return onScreen.none();
-          },
-          20000))
-          << "the removed area on the screen: " << onScreen.text();
-      Faults keptOnScreen;
-      EXPECT_TRUE(waitFor(
-          [&] {
-            keptOnScreen = compare(screen().grabScreen(framed), framed.topLeft(), picture_, framed, around);
-            return keptOnScreen.none();
-          },
-          20000))
-          << "outside the removed area on the screen: " << keptOnScreen.text();
-
-      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
-      const QImage copied = copiedImage();
-      ASSERT_FALSE(copied.isNull()) << "nothing copied";
-      ASSERT_EQ(copied.size(), selection.size());
-      const auto removedInCopy = [&](QPoint p) { return selection.contains(p) && removed(p); };
-      const Faults inCopy = compareFill(copied, selection.topLeft(), clean_, hole, removedInCopy);
-      EXPECT_TRUE(inCopy.none()) << "the removed area in the copy: " << inCopy.text();
-      const Faults keptInCopy = compare(copied, selection.topLeft(), picture_, selection, around);
-      EXPECT_TRUE(keptInCopy.none()) << "outside the removed area in the copy: " << keptInCopy.text();
+      ASSERT_NO_FATAL_FAILURE(expectShownAndCopied(selection, s, hole.adjusted(-3, -3, 3, 3),
+                                                   [&](const QImage& shown, QPoint origin, const QRect& seen) {
+                                                     return compareFill(shown, origin, clean_, hole & seen, removed);
+                                                   }));
       ASSERT_TRUE(waitUntilCaptureEnded(20000));
     }
   }
