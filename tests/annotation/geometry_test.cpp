@@ -217,6 +217,71 @@ TEST(SmartRemovalEngineTest, BoxOverTextBesideABarShowsTheCleanBackground) {
   }
 }
 
+// A 1 px line is continued across a filled hole only where it meets the hole
+// on both opposite sides in the same column and runs straight away from it;
+// a glyph's short stroke, or a line on one side only, stays out.
+TEST(SmartRemovalEngineTest, OnlyStraightLinesMeetingTheHoleOnBothSidesAreContinued) {
+  struct Case {
+    const char* what;
+    int aboveX, aboveLength;  // the line above the hole: its column and how far up it runs
+    int belowX, belowLength;  // the same below
+    bool continued;
+  } const cases[] = {
+      {"a border through the hole", 30, 40, 30, 40, true},
+      {"a long line above, a glyph's stroke below", 30, 40, 30, 10, false},
+      {"a line above only", 30, 40, 30, 0, false},
+      {"lines in two columns", 30, 40, 34, 40, false},
+      {"a glyph's strokes on both sides", 30, 10, 30, 10, false},
+  };
+  const uint8_t line = 90;
+  for (const Case& c : cases) {
+    Image image(64, 120, 255, 255, 255);
+    // The hole: rows 50 .. 69, columns 20 .. 43.
+    for (int y = 50 - c.aboveLength; y < 50; ++y) std::fill_n(image.at(c.aboveX, std::max(y, 0)), 3, line);
+    for (int y = 70; y < 70 + c.belowLength && y < 120; ++y) std::fill_n(image.at(c.belowX, y), 3, line);
+    std::vector<uint8_t> hole(64 * 120, 0);
+    for (int y = 50; y < 70; ++y)
+      for (int x = 20; x < 44; ++x) {
+        hole[y * 64 + x] = 1;
+        std::fill_n(image.at(x, y), 3, uint8_t{255});  // as a plain fill leaves it
+      }
+    continueStraightLines(image.px.data(), 64, 120, 256, hole.data(), {});
+    for (int y = 50; y < 70; ++y) {
+      for (int x = 20; x < 44; ++x) {
+        const int want = c.continued && x == c.aboveX ? line : 255;
+        ASSERT_EQ(image.at(x, y)[0], want) << c.what << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A ring of one page colour with glyph ink is a page of text; a photo, a
+// gradient or a panel beside the hole is not, and is left to the other fills.
+TEST(SmartRemovalEngineTest, OnlyAPageWithInkIsFilledAsAPageOfText) {
+  struct Case {
+    const char* what;
+    uint8_t (*colour)(int x, int y);
+    bool page;
+  } const cases[] = {
+      {"dark strokes on white", [](int x, int y) -> uint8_t { return (x % 6 < 2 && y % 12 < 9) ? 20 : 255; }, true},
+      {"noise", [](int x, int y) -> uint8_t { return static_cast<uint8_t>((x * 7919 + y * 104729) % 251); }, false},
+      {"a gradient", [](int x, int y) -> uint8_t { return static_cast<uint8_t>(x * 2 + y); }, false},
+      {"a grey panel beside a white page", [](int x, int) -> uint8_t { return x < 28 ? 200 : 255; }, false},
+  };
+  for (const Case& c : cases) {
+    Image image(96, 96, 0, 0, 0);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x) std::fill_n(image.at(x, y), 3, c.colour(x, y));
+    std::vector<uint8_t> hole(96 * 96, 0);
+    for (int y = 40; y < 56; ++y)
+      for (int x = 30; x < 66; ++x) hole[y * 96 + x] = 1;
+    EXPECT_EQ(fillPageUnderText(image.px.data(), 96, 96, 384, hole.data(), {}), c.page) << c.what;
+    if (c.page) {
+      EXPECT_EQ(image.at(40, 45)[0], 255) << c.what;
+    }
+  }
+}
+
 TEST(SmartRemovalEngineTest, ResultCodes) {
   Image image(20, 20, 1, 2, 3);
   SmartRemovalParameters params;

@@ -1,5 +1,6 @@
 # Smart removal for real: a box over anti-aliased text beside a grey panel
-# edge in the vexmora binary, driven by XTest on a private Xvfb without a
+# edge, and boxes and a brush stroke over a list of Chinese file names and
+# its border, in the vexmora binary, driven by XTest on a private Xvfb without a
 # window manager and under openbox, read off the screen and the clipboard.
 vex_test(e2e_smart_removal_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/smart_removal_test.cpp

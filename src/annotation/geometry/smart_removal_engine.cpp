@@ -424,6 +424,134 @@ bool fillFromSurroundingBackgrounds(uint8_t* pixels, int w, int h, int bpr, cons
   return true;
 }
 
+namespace {
+
+// A page of text: the page's colour holds at least this share of the ring...
+constexpr int kPageSharePercent = 50;
+// ...and the rest is ink: strokes, anti-aliased edges and thin lines, each
+// pixel within kInkReach of the page. Only this share of the ring may lie
+// deeper (a panel, a picture).
+constexpr int kInkReach = 3;
+constexpr int kMaxDeepPercent = 2;
+
+}  // namespace
+
+bool fillPageUnderText(uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole,
+                       const SmartRemovalParameters& params) {
+  RingSurvey s;
+  if (!surveyRing(pixels, w, h, bpr, hole, params, s) || s.known_count <= 31) return false;
+  const int rw = s.ringWidth(), rh = s.ry1 - s.ry0 + 1;
+  auto px = [&](int x, int y) { return pixels + static_cast<size_t>(y) * bpr + x * 4; };
+  auto isHole = [&](int x, int y) { return hole[static_cast<size_t>(y) * w + x] != 0; };
+  // The page's colour: the commonest of all known ring pixels, ink or not.
+  std::vector<uint32_t> bins(32768, 0);
+  for (int y = s.ry0; y <= s.ry1; ++y)
+    for (int x = s.rx0; x <= s.rx1; ++x)
+      if (!isHole(x, y)) ++bins[colourBin(px(x, y))];
+  const int dominant = static_cast<int>(std::max_element(bins.begin(), bins.end()) - bins.begin());
+  uint8_t page[4];
+  if (!averageOfBin(pixels, w, bpr, hole, s, dominant, page)) return false;
+  // Which ring pixels show the page, summed over the ring box so that each
+  // pixel's neighbourhood is one look-up.
+  std::vector<int32_t> pageSums(static_cast<size_t>(rw + 1) * (rh + 1), 0);
+  auto sumAt = [&](int x, int y) -> int32_t& { return pageSums[static_cast<size_t>(y) * (rw + 1) + x]; };
+  int64_t pageCount = 0;
+  for (int y = 0; y < rh; ++y) {
+    for (int x = 0; x < rw; ++x) {
+      const bool isPage = !isHole(s.rx0 + x, s.ry0 + y) && squaredRgbDistance(px(s.rx0 + x, s.ry0 + y), page) <= s.threshold;
+      pageCount += isPage ? 1 : 0;
+      sumAt(x + 1, y + 1) = sumAt(x, y + 1) + sumAt(x + 1, y) - sumAt(x, y) + (isPage ? 1 : 0);
+    }
+  }
+  if (pageCount * 100 < s.known_count * kPageSharePercent) return false;
+  int64_t deep = 0;
+  for (int y = 0; y < rh; ++y) {
+    for (int x = 0; x < rw; ++x) {
+      if (isHole(s.rx0 + x, s.ry0 + y)) continue;
+      const int x0 = std::max(x - kInkReach, 0), y0 = std::max(y - kInkReach, 0);
+      const int x1 = std::min(x + kInkReach + 1, rw), y1 = std::min(y + kInkReach + 1, rh);
+      if (sumAt(x1, y1) - sumAt(x0, y1) - sumAt(x1, y0) + sumAt(x0, y0) == 0) ++deep;
+    }
+  }
+  if (deep * 100 > s.known_count * kMaxDeepPercent) return false;
+  for (int y = s.min_y; y <= s.max_y; ++y)
+    for (int x = s.min_x; x <= s.max_x; ++x)
+      if (isHole(x, y)) std::memcpy(px(x, y), page, 4);
+  return true;
+}
+
+namespace {
+
+// How far a line must run straight beside the hole, on each side, to be
+// taken for a line (a border, a grid line) rather than a glyph's stroke.
+constexpr int kMinLineRun = 32;
+
+// A straight run of hole pixels along a column or a row, and the colours
+// just outside its two ends that it is to be continued with.
+struct LineCarry {
+  int x = 0, y = 0, dx = 0, dy = 0, length = 0;
+  uint8_t from[4] = {0, 0, 0, 0}, to[4] = {0, 0, 0, 0};
+};
+
+}  // namespace
+
+void continueStraightLines(uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole,
+                           const SmartRemovalParameters& params) {
+  const int tolerance = clampInt(params.flatTolerance, 4, 48);
+  const int64_t threshold = 3LL * tolerance * tolerance;
+  auto px = [&](int x, int y) { return pixels + static_cast<size_t>(y) * bpr + x * 4; };
+  auto isHole = [&](int x, int y) { return hole[static_cast<size_t>(y) * w + x] != 0; };
+  auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h; };
+  // From the pixel outside the hole at (x, y) on, away from it: the same
+  // colour for kMinLineRun pixels, or up to the area's edge.
+  auto runsStraight = [&](int x, int y, int dx, int dy) {
+    const uint8_t* first = px(x, y);
+    for (int i = 0; i < kMinLineRun; ++i, x += dx, y += dy) {
+      if (!inside(x, y)) return i > 0;
+      if (isHole(x, y) || squaredRgbDistance(px(x, y), first) > threshold) return false;
+    }
+    return true;
+  };
+  std::vector<LineCarry> carries;
+  // Each run of hole pixels along a column (dx 0, dy 1) or a row (dx 1, dy 0).
+  auto survey = [&](int lanes, int length, int dx, int dy) {
+    for (int lane = 0; lane < lanes; ++lane) {
+      for (int i = 0; i < length;) {
+        const int x = dx ? i : lane, y = dy ? i : lane;
+        if (!isHole(x, y)) {
+          ++i;
+          continue;
+        }
+        int run = 0;
+        while (i + run < length && isHole(x + dx * run, y + dy * run)) ++run;
+        i += run;
+        const int bx = x - dx, by = y - dy, ax = x + dx * run, ay = y + dy * run;
+        if (!inside(bx, by) || !inside(ax, ay)) continue;
+        const uint8_t *before = px(bx, by), *after = px(ax, ay);
+        if (squaredRgbDistance(before, after) > threshold) continue;
+        // Already the colour filled in at both ends: nothing to continue.
+        if (squaredRgbDistance(before, px(x, y)) <= threshold &&
+            squaredRgbDistance(after, px(ax - dx, ay - dy)) <= threshold)
+          continue;
+        if (!runsStraight(bx, by, -dx, -dy) || !runsStraight(ax, ay, dx, dy)) continue;
+        LineCarry carry{x, y, dx, dy, run, {}, {}};
+        std::memcpy(carry.from, before, 4);
+        std::memcpy(carry.to, after, 4);
+        carries.push_back(carry);
+      }
+    }
+  };
+  survey(w, h, 0, 1);
+  survey(h, w, 1, 0);
+  for (const LineCarry& c : carries) {
+    for (int i = 0; i < c.length; ++i) {
+      uint8_t* out = px(c.x + c.dx * i, c.y + c.dy * i);
+      const int num = i + 1, den = c.length + 1;
+      for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>((c.from[k] * (den - num) + c.to[k] * num + den / 2) / den);
+    }
+  }
+}
+
 int inpaintByPatchSearch(uint8_t* pixels, int w, int h, int bpr, const uint8_t* hole,
                          const SmartRemovalParameters& params) {
   if (h < 1 || w < 1 || !pixels || !hole || bpr < 4 * w) return kSmartRemovalInvalidInput;
@@ -434,8 +562,11 @@ int inpaintByPatchSearch(uint8_t* pixels, int w, int h, int bpr, const uint8_t* 
   if (n == 0) return kSmartRemovalEmptyHole;
   if (n == total) return kSmartRemovalNoSurroundings;
   if (n > params.maxMaskPixels) return kSmartRemovalTooLarge;
-  if (fillFlatBackground(pixels, w, h, bpr, hole, params)) return kSmartRemovalFilled;
-  if (fillFromSurroundingBackgrounds(pixels, w, h, bpr, hole, params)) return kSmartRemovalFilled;
+  if (fillFlatBackground(pixels, w, h, bpr, hole, params) || fillPageUnderText(pixels, w, h, bpr, hole, params) ||
+      fillFromSurroundingBackgrounds(pixels, w, h, bpr, hole, params)) {
+    continueStraightLines(pixels, w, h, bpr, hole, params);
+    return kSmartRemovalFilled;
+  }
 
   const int R = std::min(std::max({w, h, 24}), clampInt(params.searchRadius, 12, 256));
   const int step = std::max(R / 4, 1);

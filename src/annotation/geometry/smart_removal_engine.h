@@ -68,5 +68,17 @@ bool fillFlatBackground(uint8_t* pixels, int width, int height, int bytesPerRow,
 // is not made of a few plain colours or a pixel sees none of them.
 bool fillFromSurroundingBackgrounds(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
                                     const SmartRemovalParameters& parameters);
+// A page of text: one colour holds most of the ring around the hole, and the
+// rest is ink within a few pixels of it (glyphs of the rows above and below,
+// thin lines), no panel or picture. The hole takes the page's colour. NO
+// otherwise.
+bool fillPageUnderText(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
+                       const SmartRemovalParameters& parameters);
+// After a plain fill: a straight line (a border, a grid line) that meets the
+// hole on two opposite sides, in the same column or row and the same colour,
+// and runs straight away from it on both, is continued across the hole. Ink
+// that meets the hole from one side only stays out of it.
+void continueStraightLines(uint8_t* pixels, int width, int height, int bytesPerRow, const uint8_t* hole,
+                           const SmartRemovalParameters& parameters);
 
 }  // namespace vex::annotation
