@@ -5,14 +5,13 @@
 
 #include "history/capture_history.h"
 
+#include "capture/output/png_strip_encoder.h"
 #include "history/history_folder_io.h"
 #include "platform/data/property_list.h"
 #include "platform/base/system_log.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QVariantMap>
 
 #include <atomic>
@@ -25,34 +24,14 @@ namespace vex::history {
 
 namespace {
 
-// A buffer that refuses further bytes once `stop` is set: the PNG encoder
-// gives up at its next write, so a quit never waits for a whole picture.
-class StoppableBuffer : public QBuffer {
- public:
-  StoppableBuffer(QByteArray* bytes, const std::atomic<bool>* stop) : QBuffer(bytes), stop_(stop) {}
-
- protected:
-  qint64 writeData(const char* data, qint64 length) override {
-    if (stop_ && stop_->load(std::memory_order_relaxed)) return -1;
-    return QBuffer::writeData(data, length);
-  }
-
- private:
-  const std::atomic<bool>* stop_;
-};
-
-// PNG in memory. zlib level 1: a 4K capture encodes several times faster
-// than at the default level for files only somewhat larger.
+// PNG in memory, on this thread alone (the writer works behind the user's
+// back). zlib level 1: a 4K capture encodes several times faster than at the
+// default level for files only somewhat larger. A quit sets `stop`: the
+// encoder ends within a band of rows, with nothing left over.
 std::optional<QByteArray> encodePng(const QImage& image, const std::atomic<bool>* stop = nullptr) {
   if (image.isNull()) return std::nullopt;
-  if (stop && stop->load()) return std::nullopt;
-  QByteArray bytes;
-  StoppableBuffer buffer(&bytes, stop);
-  if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
-  QImageWriter writer(&buffer, "png");
-  writer.setQuality(80);  // the PNG writer maps quality 80 to compression level 1
-  if (!writer.write(image)) return std::nullopt;
-  if (stop && stop->load()) return std::nullopt;
+  QByteArray bytes = vex::capture::encodePngInStrips(image, 1, 1, stop);
+  if (bytes.isEmpty() || (stop && stop->load())) return std::nullopt;
   return bytes;
 }
 

@@ -16,5 +16,5 @@ vex_library(vex_history
           ${CMAKE_CURRENT_LIST_DIR}/capture_history_maintenance.cpp
           ${CMAKE_CURRENT_LIST_DIR}/history_entry_repair.cpp
   LIBS vex_platform_image_decoding vex_capture_artifact vex_annotation_state vex_annotation_render vex_history_content vex_platform_base vex_platform_defaults
-       vex_platform_plist PkgConfig::VEX_LZ4 Qt6::Gui
+       vex_platform_plist vex_png_strip_encoder PkgConfig::VEX_LZ4 Qt6::Gui
 )

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "support/sanitizer.h"
 #include "support/slowness.h"
 
 namespace launch_network_test {
@@ -63,6 +64,14 @@ class LaunchNetworkTest : public ::testing::Test {
     QProcessEnvironment env = env_;
     for (const QString& name : extra.keys()) env.insert(name, extra.value(name));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VEX_NETWORK_SHIM));
+    if (vex::test::kBuiltWithAddressSanitizer) {
+      // The preloaded shim comes before the sanitizer's runtime, which then
+      // refuses to start unless told that this order is meant.
+      const QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
+      env.insert(QStringLiteral("ASAN_OPTIONS"),
+                 (options.isEmpty() ? QString() : options + QLatin1Char(':')) +
+                     QStringLiteral("verify_asan_link_order=0"));
+    }
     env.insert(QStringLiteral("VEX_NETWORK_LOG"), log());
     resident_.setProcessEnvironment(env);
     resident_.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitizer.h"
 #include "support/slowness.h"
 
 namespace memory_relief_test {
@@ -91,7 +92,9 @@ TEST(MemoryRelief, APassReturnsFreedHeapMemoryToTheSystem) {
   scheduleMallocPressureRelief(0.01);
   ASSERT_TRUE(waitForPasses(before + 1, std::chrono::seconds(5)));
   uint64_t trimmed = currentMemoryFootprint();
-  EXPECT_LT(trimmed + 12u * 1024 * 1024, freed) << "before " << freed << " after " << trimmed;
+  if (vex::test::kMemoryFiguresHold) {
+    EXPECT_LT(trimmed + 12u * 1024 * 1024, freed) << "before " << freed << " after " << trimmed;
+  }
   for (char* block : kept) std::free(block);
 }
 

@@ -12,6 +12,7 @@
 #include "e2e/vexmora_e2e.h"
 #include "platform/base/process_memory.h"
 #include "platform/backend/display_backend.h"
+#include "support/sanitizer.h"
 
 namespace capture_memory_test {
 
@@ -84,8 +85,12 @@ TEST_P(CaptureMemory, ResidentMemoryAndServerPixmapsReturnAfterA4kCapture) {
     const bool back = waitFor(
         [&] {
           after = figures();
-          return after && after->rss <= idle->rss + kAllowance && after->footprint <= idle->footprint + kAllowance &&
-                 after->pixmaps <= idle->pixmaps;
+          // The server's pixmaps are judged everywhere; the resident's own
+          // memory only where its figures hold (not under the sanitizer).
+          const bool memoryBack = !vex::test::kMemoryFiguresHold ||
+                                  (after && after->rss <= idle->rss + kAllowance &&
+                                   after->footprint <= idle->footprint + kAllowance);
+          return after && memoryBack && after->pixmaps <= idle->pixmaps;
         },
         25000);
     ASSERT_TRUE(after);

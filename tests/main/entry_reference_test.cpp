@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -147,12 +148,16 @@ std::string readToEnd(int fd) {
   return out;
 }
 
-// Waits at most `seconds` for the child; its exit status, or -1 when it is
-// still running then (it is killed).
+// Waits for the child at most `seconds` of a quiet machine's time (scaled by
+// the machine's slowness); its exit status, or -1 when it is still running
+// then (it is killed).
 int exitStatusWithin(pid_t child, int seconds) {
-  for (int waited = 0; waited < seconds * 100; ++waited) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + vex::test::scaledDeadline(std::chrono::milliseconds(seconds * 1000));
+  for (;;) {
     int status = 0;
     if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    if (std::chrono::steady_clock::now() > deadline) break;
     usleep(10000);
   }
   kill(child, SIGKILL);
@@ -214,7 +219,7 @@ TEST(ProgramEntry, WritingToAPipeNeverWaitsForTheReader) {
 
 // The real program with its standard output on a pipe: `readerGone` closes
 // the reading end first. The output is read only after the exit, which must
-// come within 20 s.
+// come within 20 s (of a quiet machine).
 struct PipedRun {
   int exitStatus = -1;
   std::string output;

@@ -1,6 +1,7 @@
 #include "ocr/json_reader.h"
 
 #include "ocr/external_ocr_answer_reader.h"
+#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,11 @@ size_t addressSpaceInUse() {
 }
 
 TEST(JsonReader, AnswerTooLargeForTheMemoryLeftIsInvalidNotACrash) {
+  if (vex::test::kBuiltWithAddressSanitizer) {
+    // Its `new` ends the process when memory runs out (allocator_may_return_null
+    // only makes malloc return null), so no allocation fails part way there.
+    GTEST_SKIP() << "the address sanitizer ends the process where an allocation would throw";
+  }
   const std::string text = denseArrays(vex::ocr::kJsonMaximumBytes - 64);
   const size_t inUse = addressSpaceInUse();
   ASSERT_GT(inUse, 0u);

@@ -1,5 +1,7 @@
 #include "platform/base/process_memory.h"
 
+#include "support/sanitizer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -78,9 +80,9 @@ TEST(ProcessMemory, ParsesTheFilePagesOfAStatusText) {
 // and then exits must not change this process's footprint: otherwise a
 // memory check fails whenever another program ends during the measurement.
 TEST(ProcessMemory, TheFootprintDoesNotMoveWhenAnotherProcessLetsGoOfTheSameFilePages) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's own pages move this process's footprint between two readings";
-#endif
+  if (!vex::test::kMemoryFiguresHold) {
+    GTEST_SKIP() << "the address sanitizer's own pages move this process's footprint between two readings";
+  }
   constexpr size_t kBytes = size_t(48) << 20;
   char name[] = "footprint-shared-XXXXXX";  // in the working folder: a real file system, not tmpfs
   const int fd = mkstemp(name);

@@ -23,6 +23,7 @@
 #include "e2e/x11_monitors.h"
 #include "platform/desktop/accessibility_switch.h"
 #include "platform/data/user_defaults.h"
+#include "support/sanitizer.h"
 #include "support/slowness.h"
 
 namespace {
@@ -519,14 +520,19 @@ TEST_P(SelfTest, SettingsAndCaptureWindowsFitEachMonitorOfADesk) {
   expectSettingsAndCaptureWindowsFit(2);
 }
 
+// The verdict on a memory figure: "ok", or either where the figures do not
+// hold (under the sanitizer), where the rest of the line is still checked.
+QString memoryVerdict() { return vex::test::kMemoryFiguresHold ? QStringLiteral("ok") : QStringLiteral("(ok|failed)"); }
+
 TEST_P(SelfTest, WhiteboardMemoryReportsItsFigures) {
   // The whiteboard is configured, edited, zoomed and panned for real, and its memory comes back.
   expectReport({.selfTest = QStringLiteral("whiteboard-memory"),
                 .patternBackground = true,
                 .extra = {{QStringLiteral("VEXMORA_SELF_TEST_MAX_WAIT"), QStringLiteral("10")}},
                 .milliseconds = 180000,
-                .lines = {QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=ok configured=1 )"
-                                         R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)")}});
+                .lines = {QStringLiteral(R"(\[VexmoraSelfTest\] whiteboard-memory=%1 configured=1 )"
+                                         R"(baseMB=[1-9]\d* openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=\d+)")
+                              .arg(memoryVerdict())}});
 }
 
 // The colour, file-list and Markdown cards are pinned for real; their menus,
@@ -582,13 +588,13 @@ TEST_P(SelfTest, TrayMenuMemoryComesBack) {
 
 TEST_P(SelfTest, DesktopToolsOpenAndCloseEachByItsRoute) {
   QStringList lines;
-  for (const char* tool : {"scale-ruler result=ok close=view-callback", "caliper result=ok close=window-delegate",
-                           "angle-measure result=ok close=toggle"}) {
-    lines << QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory-tool=%1 baseMB=\d+ )"
+  for (const auto& [tool, route] : {std::pair{"scale-ruler", "view-callback"}, std::pair{"caliper", "window-delegate"},
+                                    std::pair{"angle-measure", "toggle"}}) {
+    lines << QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory-tool=%1 result=%2 close=%3 baseMB=\d+ )"
                             R"(openMB=\d+ finalMB=\d+ retainedMB=\d+)")
-                 .arg(QLatin1String(tool));
+                 .arg(QLatin1String(tool), memoryVerdict(), QLatin1String(route));
   }
-  lines << QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory=ok)");
+  lines << QStringLiteral(R"(\[VexmoraSelfTest\] desktop-memory=%1)").arg(memoryVerdict());
   expectReport({.selfTest = QStringLiteral("desktop-memory"), .patternBackground = true, .lines = lines});
 }
 
@@ -664,7 +670,9 @@ TEST_P(SelfTest, CaptureMemoryAfterCancel) {
       lineMatching(run.standardError, QStringLiteral(R"(.*\[VexmoraSelfTest\] cancel=(ok|failed) baseMB=[1-9]\d* )"
                                                      R"(openMB=[1-9]\d* finalMB=[1-9]\d* retainedMB=(\d+) overlays=0)"));
   ASSERT_TRUE(cancel.hasMatch()) << qPrintable(run.standardError);
-  EXPECT_EQ(cancel.captured(1), QStringLiteral("ok")) << "retained " << qPrintable(cancel.captured(2)) << " MiB";
+  if (vex::test::kMemoryFiguresHold) {
+    EXPECT_EQ(cancel.captured(1), QStringLiteral("ok")) << "retained " << qPrintable(cancel.captured(2)) << " MiB";
+  }
 }
 
 TEST_P(SelfTest, PerfMetricsFollowTheCancelLine) {

@@ -1,4 +1,10 @@
 find_package(ZLIB REQUIRED)
+# The PNG encoder of the clipboard's copy and of the history's pictures.
+vex_library(vex_png_strip_encoder
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_strip_encoder.cpp
+  LIBS ZLIB::ZLIB Qt6::Gui
+)
+
 # The capture's outputs: the finished image and artifact, the screenshot file
 # names, and copy, save, pin and history-only delivery.
 vex_library(vex_capture_output
@@ -6,7 +12,6 @@ vex_library(vex_capture_output
     ${CMAKE_CURRENT_LIST_DIR}/screenshot_file_name.cpp
     ${CMAKE_CURRENT_LIST_DIR}/final_image.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_files.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/png_strip_encoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_clipboard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output.cpp
     ${CMAKE_CURRENT_LIST_DIR}/capture_output_gif.cpp
@@ -18,6 +23,7 @@ vex_library(vex_capture_output
     vex_annotation_render
     vex_app_text
     vex_platform_base
+    vex_png_strip_encoder
     ZLIB::ZLIB
     Qt6::Gui
 )

@@ -35,12 +35,15 @@ struct ModuleRenderer {
         errors << file + QStringLiteral(": missing");
         continue;
       }
-      // Never unloaded: the engine keeps threads and a helper process.
-      auto* library = new QLibrary(file);
-      const auto entry = reinterpret_cast<markdown::MarkdownEngineEntry>(library->resolve(markdown::kMarkdownEngineEntry));
+      // Never unloaded: the engine keeps threads and a helper process. The
+      // handle is the process's own to its end (destroying it leaves the
+      // module loaded), so nothing of it is left unowned at exit.
+      static QLibrary engineLibrary;
+      engineLibrary.setFileName(file);
+      const auto entry =
+          reinterpret_cast<markdown::MarkdownEngineEntry>(engineLibrary.resolve(markdown::kMarkdownEngineEntry));
       if (!entry) {
-        errors << library->errorString();
-        delete library;
+        errors << engineLibrary.errorString();
         continue;
       }
       const markdown::MarkdownEngineHooks hooks = markdown::markdownEngineHooks();

@@ -1,11 +1,19 @@
 // The strip encoder's PNGs decode, with Qt's own reader, to exactly the
 // pixels they were made from: opaque and translucent, one strip and many,
-// more threads than rows, odd sizes.
+// more threads than rows, odd sizes; with the image's colour space and
+// resolution. A stop ends an encode under way at once, with nothing made.
 #include "capture/output/png_strip_encoder.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
 
 namespace png_strip_encoder_test {
 
@@ -61,6 +69,61 @@ TEST(PngStripEncoder, PremultipliedPixelsAreStoredStraight) {
   const QImage back = decode(encodePngInStrips(source, 1, 4));
   ASSERT_FALSE(back.isNull());
   EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), source.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST(PngStripEncoder, ColourSpaceAndResolutionComeBack) {
+  struct Case {
+    const char* what;
+    QColorSpace space;
+    int dotsPerMeter;
+  } cases[] = {
+      {"sRGB at 96 dpi", QColorSpace(QColorSpace::SRgb), 3780},
+      {"Display P3 at 144 dpi", QColorSpace(QColorSpace::DisplayP3), 5669},
+      {"Adobe RGB at 72 dpi", QColorSpace(QColorSpace::AdobeRgb), 2835},
+      {"no colour space", QColorSpace(), 3780},
+  };
+  for (const Case& c : cases) {
+    QImage source = pattern({33, 17}, false);
+    source.setColorSpace(c.space);
+    source.setDotsPerMeterX(c.dotsPerMeter);
+    source.setDotsPerMeterY(c.dotsPerMeter);
+    const QImage back = decode(encodePngInStrips(source, 1, 2));
+    ASSERT_FALSE(back.isNull()) << c.what;
+    EXPECT_EQ(back.colorSpace(), c.space) << c.what;
+    EXPECT_EQ(back.dotsPerMeterX(), c.dotsPerMeter) << c.what;
+    EXPECT_EQ(back.dotsPerMeterY(), c.dotsPerMeter) << c.what;
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), source.convertToFormat(QImage::Format_RGB32)) << c.what;
+  }
+}
+
+// A stop set before the encode, or a tenth of the way into it, ends it with
+// nothing made; under way, it ends well before a whole encode would have.
+TEST(PngStripEncoder, AStopEndsTheEncodeWithNothingMade) {
+  using Clock = std::chrono::steady_clock;
+  QImage large(4096, 4096, QImage::Format_RGB32);
+  uint32_t state = 12345;
+  for (int y = 0; y < large.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(large.scanLine(y));
+    for (int x = 0; x < large.width(); ++x) row[x] = (state = state * 1664525u + 1013904223u);
+  }
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(encodePngInStrips(large, 1, threads, &stop).isEmpty()) << "stopped before it began";
+
+    stop.store(false);
+    const Clock::time_point wholeStart = Clock::now();
+    ASSERT_FALSE(encodePngInStrips(large, 1, threads, &stop).isEmpty());
+    const Clock::duration whole = Clock::now() - wholeStart;
+
+    auto encode = std::async(std::launch::async, [&] { return encodePngInStrips(large, 1, threads, &stop); });
+    const Clock::time_point started = Clock::now();
+    while (Clock::now() - started < whole / 10) std::this_thread::yield();
+    stop.store(true);
+    const Clock::time_point stoppedAt = Clock::now();
+    EXPECT_TRUE(encode.get().isEmpty());
+    EXPECT_LT(Clock::now() - stoppedAt, whole / 2) << "the encode went on after its stop";
+  }
 }
 
 TEST(PngStripEncoder, NullImageGivesNothing) { EXPECT_TRUE(encodePngInStrips(QImage(), 1).isEmpty()); }
