@@ -164,6 +164,12 @@ FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scr
   return {30, 0, 600, false};
 }
 
+FrameSettleRule lastViewSettleRule(bool firstFrame, bool scrolled) {
+  if (firstFrame) return settleRuleFor(LongCaptureSubMode::Manual, true, false);
+  if (scrolled) return {30, 0, 1000, true};
+  return {30, 0, 300, false};
+}
+
 bool transposeRGBA(const uint8_t* source, int64_t width, int64_t height, uint8_t* destination) {
   if (!source || !destination || width < 1 || height < 1 || source == destination) return false;
   // Blocks keep both buffers' lines in cache for large frames.

@@ -149,6 +149,12 @@ class FrameSettleWatch {
 // busy machine notch by notch, is still drawing it).
 FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight = false,
                               bool afterUnmatched = false);
+// The rule for the view a person ends the capture on, joined as the last
+// frame: before anything was stitched, the first frame's; after notches that
+// no joined frame shows, until they have moved the view and it came to rest
+// (a second, for a program slow to draw them); otherwise until a repaint
+// under way has finished, briefly.
+FrameSettleRule lastViewSettleRule(bool firstFrame, bool scrolled);
 // How long an automatic capture waits for a view that is late with a scroll
 // (no movement yet, or a part of it) before it takes that view as final.
 inline constexpr int kSettleLateScrollMaxMs = 3000;

@@ -171,14 +171,20 @@ void LongCaptureSession::ensureManualTimer() {
 
 void LongCaptureSession::installWheelGuard() {
   QPointer<OverlayView> view = view_;
-  guard_ = platform::displayBackend().startForwardWheelGuard(guardRegion, [view] {
+  guard_ = platform::displayBackend().startForwardWheelGuard(guardRegion, [this, view] {
+    // Counted here, as the notch goes on: the end of the capture, torn down
+    // after the guard, knows of it however late the main thread hears.
+    notchesSent.fetch_add(1);
     // The guard's thread: the state is the main thread's.
     QMetaObject::invokeMethod(qApp, [view] {
       if (!view) return;
       auto& live = view->state().live;
       if (!live.longCaptureActive || !live.longCaptureManual) return;
       live.longScrollPendingComparison = true;
-      if (auto* s = LongCaptureSession::of(*view)) s->ensureManualTimer();
+      if (auto* s = LongCaptureSession::of(*view)) {
+        ++s->notchesSeen;
+        s->ensureManualTimer();
+      }
     }, Qt::QueuedConnection);
   });
   if (!guard_->active()) {
