@@ -164,10 +164,12 @@ FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scr
   return {30, 0, 600, false};
 }
 
-FrameSettleRule lastViewSettleRule(bool firstFrame, bool scrolled) {
+FrameSettleRule lastViewSettleRule(bool firstFrame, int64_t msSinceNotch) {
   if (firstFrame) return settleRuleFor(LongCaptureSubMode::Manual, true, false);
-  if (scrolled) return {30, 0, 1000, true};
-  return {30, 0, 300, false};
+  constexpr int kBriefly = 300;
+  if (msSinceNotch < 0) return {30, 0, kBriefly, false};
+  const int wait = int(std::clamp<int64_t>(kSettleStillAfterScrollMaxMs - msSinceNotch, 0, kSettleStillAfterScrollMaxMs));
+  return {30, wait, wait + kBriefly, false};
 }
 
 bool transposeRGBA(const uint8_t* source, int64_t width, int64_t height, uint8_t* destination) {

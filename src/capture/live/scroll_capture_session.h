@@ -71,6 +71,13 @@ class LongCaptureSession final : public QObject {
   // Wheel notches sent on to the window: counted as the wheel guard lets a
   // person's notch through (on its thread) and as the capture posts its own.
   std::atomic<uint64_t> notchesSent{0};
+  // When the last of them was sent (steady clock, milliseconds).
+  std::atomic<int64_t> lastNotchAtMs{0};
+  static int64_t nowMs();
+  void noteNotchesSent(int notches) {
+    notchesSent.fetch_add(uint64_t(std::max(notches, 0)));
+    lastNotchAtMs.store(nowMs());
+  }
   // The same notches as the main thread hears of them (with the pending
   // comparison they set); a grab after a scroll notes how many it waits for,
   // and a frame that moved holds those.
@@ -79,7 +86,7 @@ class LongCaptureSession final : public QObject {
   uint64_t notchesJoined = 0;
   // Notches the capture posts itself, on the main thread.
   void countOwnNotches(int notches) {
-    notchesSent.fetch_add(uint64_t(std::max(notches, 0)));
+    noteNotchesSent(notches);
     notchesSeen += uint64_t(std::max(notches, 0));
   }
   // Whether the window was sent notches that no joined frame is known to show.
