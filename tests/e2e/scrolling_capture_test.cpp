@@ -491,14 +491,17 @@ class ManualCaptureEndedEarlyE2e : public ScrollingCaptureE2e {
     ASSERT_NO_FATAL_FAILURE(switchToManual(panel));
     std::unique_ptr<EveryCoreBusy> load;
     if (c.loopsPerCore > 0) load = std::make_unique<EveryCoreBusy>(c.loopsPerCore);
-    // A notch at a time, each drawn before the next; then three at once.
+    // A notch at a time, each drawn before the next; then three at once. The
+    // wheel turns near the region's top, where the list shows whatever the
+    // first launch's settings window covers of the screen's middle.
+    const QPoint wheelAt(region.center().x(), region.top() + 40);
     int notches = 0;
     for (; notches < 4; ++notches) {
-      wheelNotch(region.center(), 5);
+      wheelNotch(wheelAt, 5);
       ASSERT_TRUE(waitFor([&] { return document_->offset() == (notches + 1) * kEntryRows; }, 20000))
           << "at row " << document_->offset();
     }
-    for (int i = 0; i < 3; ++i, ++notches) wheelNotch(region.center(), 5);
+    for (int i = 0; i < 3; ++i, ++notches) wheelNotch(wheelAt, 5);
     // The person's own pace, not a wait for anything: the end comes 0.03 s
     // after the last notch, before the list has drawn the three.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
