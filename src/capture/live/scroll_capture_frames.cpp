@@ -153,7 +153,8 @@ void appendSettledLastView(OverlayView& view) {
   platform::RecordedRegionExclusion::instance().enforce();
   const LongImageStitcher* stitcher = view.resources().stitcher.get();
   const bool first = !stitcher || stitcher->stitchedRows == 0;
-  const int64_t sinceNotch = session->notchesNotJoined() ? LongCaptureSession::nowMs() - session->lastNotchAtMs.load() : -1;
+  const int64_t sinceNotch =
+      session->notchesNotJoined() ? LongCaptureSession::nowMs() - session->lastNotchAtMs.load() : -1;
   const FrameSettleRule rule = lastViewSettleRule(first, sinceNotch);
   QImage shown;
   if (rule.expectShown && view.parentWindow())

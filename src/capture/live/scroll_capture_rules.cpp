@@ -168,7 +168,8 @@ FrameSettleRule lastViewSettleRule(bool firstFrame, int64_t msSinceNotch) {
   if (firstFrame) return settleRuleFor(LongCaptureSubMode::Manual, true, false);
   constexpr int kBriefly = 300;
   if (msSinceNotch < 0) return {30, 0, kBriefly, false};
-  const int wait = int(std::clamp<int64_t>(kSettleStillAfterScrollMaxMs - msSinceNotch, 0, kSettleStillAfterScrollMaxMs));
+  const int wait =
+      int(std::clamp<int64_t>(kSettleStillAfterScrollMaxMs - msSinceNotch, 0, kSettleStillAfterScrollMaxMs));
   return {30, wait, wait + kBriefly, false};
 }
 
