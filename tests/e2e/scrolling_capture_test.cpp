@@ -5,7 +5,8 @@
 // another X client reads it back: every row equals the document's row. In
 // manual mode the user's own wheel scrolls the window and only forward
 // notches reach it. The copy and save keys pressed during the capture end it
-// and deliver the long image so far. Once a finished capture's kept window
+// and deliver the long image so far; a manual capture ended just after the
+// last notches, in any way, keeps the rows the screen shows. Once a finished capture's kept window
 // has gone the program runs on and ends cleanly. Runs without a window
 // manager and under openbox.
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -195,8 +197,9 @@ class ScrollingCaptureE2e : public VexmoraE2eTest {
         << "the mode item did not switch";
   }
 
-  // The finish item's tip shows after the frame of the last scroll was taken
-  // (its 0.45 s timer starts later than the 0.18 s frame timer); then finish.
+  // A person's pause on the finish item: until its tip shows (0.45 s). On a
+  // busy machine the frame of the last scroll may still be on its way then;
+  // the finish waits for that view itself.
   void hoverFinishUntilTip(const QRect& bar) {
     const QPoint finish = startItem(bar);
     screen().movePointer(finish.x() - 3, finish.y());
@@ -383,6 +386,8 @@ class LookAlikeListCaptureE2e : public ScrollingCaptureE2e {
         return;
       case ListRun::Manual: {
         ASSERT_NO_FATAL_FAILURE(switchToManual(panel));
+        std::unique_ptr<EveryCoreBusy> load;
+        if (c.loopsPerCore > 0) load = std::make_unique<EveryCoreBusy>(c.loopsPerCore);
         // A notch at a time, each shown before the next, and a pause on the
         // finish item every eight, as a person reads on: a wheel turned on
         // and on leaves the view no rest for a frame, and past what two
@@ -394,6 +399,7 @@ class LookAlikeListCaptureE2e : public ScrollingCaptureE2e {
           if (notches % 8 == 0) { ASSERT_NO_FATAL_FAILURE(hoverFinishUntilTip(panel)); }
         }
         ASSERT_NO_FATAL_FAILURE(finishFromPanel(panel));
+        load.reset();
         expectCopiedImageIsTheDocument(region);
         return;
       }
@@ -444,10 +450,150 @@ TEST_P(LookAlikeListCaptureE2e, OneWordAutomaticAtScaleTwoOnABusyMachine) {
 }
 TEST_P(LookAlikeListCaptureE2e, OneWordManual) { capture({Texts::OneWord, 1, ListRun::Manual}); }
 TEST_P(LookAlikeListCaptureE2e, NumberedManualAtScaleTwo) { capture({Texts::Numbered, 2, ListRun::Manual}); }
+TEST_P(LookAlikeListCaptureE2e, OneWordManualOnABusyMachine) { capture({Texts::OneWord, 1, ListRun::Manual, 1}); }
 TEST_P(LookAlikeListCaptureE2e, TimestampedCopyKeyMidway) { capture({Texts::Timestamped, 1, ListRun::CopyKeyMidway}); }
 TEST_P(LookAlikeListCaptureE2e, NumberedSaveKeyMidwayAtScaleTwo) {
   capture({Texts::Numbered, 2, ListRun::SaveKeyMidway});
 }
+
+// A manual capture ended 0.03 s after the person's last quick turn of three
+// notches, in each way a person ends it, over a list that draws each scroll
+// a while later, as a busy program does: the result still reaches down to the
+// last row the region shows once the list has drawn those notches. Esc and
+// the finish item open the long image in the editor, which shows that row
+// when scrolled to its end; Ctrl+C copies and Ctrl+S saves the long image,
+// every row the list's.
+enum class ManualEnd { EscapeKey, FinishItem, CopyKey, SaveKey };
+struct EarlyManualEnd {
+  ManualEnd end;
+  LineListDocument::Texts texts;
+  unsigned loopsPerCore = 0;
+};
+
+class ManualCaptureEndedEarlyE2e : public ScrollingCaptureE2e {
+ protected:
+  static constexpr int kEntryRows = 16;
+  static constexpr uint32_t kControlL = 0xffe3, kEscape = 0xff1b;
+
+  void endEarly(const EarlyManualEnd& c) {
+    const QSize regionSize(670, 580);
+    const QRect region(QPoint((screenRect().width() - regionSize.width()) / 2, 100), regionSize);
+    const QRect windowRect = region.adjusted(-12, -12, 12, 12);
+    const LineListDocument list{windowRect.width(), 80, c.texts, 1, kEntryRows};
+    ASSERT_NO_FATAL_FAILURE(setPatternBackground());
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::make_unique<ScrollingDocumentWindow>(
+        windowRect, [list](int x, int row) { return list.pixel(x, row); }, list.rows(), kEntryRows)));
+    document_->paintScrollsAfter(150);
+    QRect panel;
+    ASSERT_NO_FATAL_FAILURE(selectForScrolling(region, panel));
+    ASSERT_NO_FATAL_FAILURE(switchToManual(panel));
+    std::unique_ptr<EveryCoreBusy> load;
+    if (c.loopsPerCore > 0) load = std::make_unique<EveryCoreBusy>(c.loopsPerCore);
+    // A notch at a time, each drawn before the next; then three at once. The
+    // wheel turns near the region's top, where the list shows whatever the
+    // first launch's settings window covers of the screen's middle.
+    const QPoint wheelAt(region.center().x(), region.top() + 40);
+    int notches = 0;
+    for (; notches < 4; ++notches) {
+      wheelNotch(wheelAt, 5);
+      ASSERT_TRUE(waitFor([&] { return document_->offset() == (notches + 1) * kEntryRows; }, 20000))
+          << "at row " << document_->offset();
+    }
+    for (int i = 0; i < 3; ++i, ++notches) wheelNotch(wheelAt, 5);
+    // The person's own pace, not a wait for anything: the end comes 0.03 s
+    // after the last notch, before the list has drawn the three.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    QImage image;
+    QString saved;
+    switch (c.end) {
+      case ManualEnd::EscapeKey: tapKey(kEscape); break;
+      case ManualEnd::FinishItem: screen().click(startItem(panel)); break;
+      case ManualEnd::CopyKey: tapKey('c', {kControlL}); break;
+      case ManualEnd::SaveKey:
+        tapKey('s', {kControlL});
+        saved = saveThroughTheDialog(QStringLiteral("ended-early.png"));
+        break;
+    }
+    // Where the list comes to rest: down by every notch once it has drawn
+    // them. Under openbox a notch turned just before an end key now and then
+    // never reaches the list (it does the same before this mend); the screen
+    // then shows one notch less, and the result must end where the screen does.
+    int lastOffset = notches * kEntryRows;
+    if (!waitFor([&] { return document_->offset() == lastOffset; }, 5000)) {
+      lastOffset = document_->offset();
+      std::printf("the list came to rest at row %d, not %d: a notch did not reach it\n", lastOffset,
+                  notches * kEntryRows);
+    }
+    ASSERT_GT(lastOffset, 4 * kEntryRows) << "none of the last three notches reached the list";
+    // The image from the first view down to the last row the region showed.
+    const int shownRows = lastOffset + region.height();
+    const QPoint origin = region.topLeft() - document_->geometry().topLeft();
+    switch (c.end) {
+      case ManualEnd::EscapeKey:
+      case ManualEnd::FinishItem:
+        ASSERT_TRUE(toolbarWindow(30000).has_value()) << "no long-image editor";
+        load.reset();
+        expectEditorEndsWith(region, origin, shownRows);
+        return;
+      case ManualEnd::CopyKey:
+        EXPECT_TRUE(waitFor([&] {
+          image = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
+          return !image.isNull();
+        }, 30000)) << "nothing copied";
+        break;
+      case ManualEnd::SaveKey:
+        ASSERT_FALSE(saved.isEmpty()) << "nothing saved";
+        image = QImage(saved);
+        break;
+    }
+    load.reset();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.height(), shownRows) << "the image ends at list row " << origin.y() + image.height() - 1
+                                         << ", the region showed row " << origin.y() + shownRows - 1;
+    EXPECT_EQ(image.width(), region.width());
+    EXPECT_EQ(compareWithDocument(image.convertToFormat(QImage::Format_RGB32), origin), "");
+  }
+
+  // Scrolls the long-image editor over `region` to its end with the wheel, as
+  // a person looks at the end of the image, and reads its last rows from the
+  // screen: image rows down to `imageRows` - 1, each the list's.
+  void expectEditorEndsWith(const QRect& region, QPoint origin, int imageRows) {
+    // A band along the region's bottom, inside the selection's frame and
+    // clear of the scroller at its right edge.
+    constexpr int kBand = 24, kInset = 3, kScrollerRoom = 24;
+    const QRect band(region.left() + kInset, region.bottom() - kInset - kBand + 1,
+                     region.width() - kInset - kScrollerRoom, kBand);
+    // The list's rows the band shows when the image's row `imageRows` - 1 is at the region's bottom.
+    const QPoint bandOrigin(origin.x() + kInset, origin.y() + imageRows - kInset - kBand);
+    const auto showsTheEnd = [&](const QImage& shot) {
+      for (int y = 0; y < kBand; ++y)
+        if (!rowIsDocumentRow(shot, y, bandOrigin, bandOrigin.y() + y)) return false;
+      return true;
+    };
+    QImage shot = screen().grabScreen(band).convertToFormat(QImage::Format_RGB32);
+    for (int turn = 0; turn < 40 && !showsTheEnd(shot); ++turn) {
+      const QImage before = shot;
+      wheelNotch(region.center(), 5);
+      // A notch that moves nothing: the end of the image.
+      if (!waitFor([&] {
+            shot = screen().grabScreen(band).convertToFormat(QImage::Format_RGB32);
+            return shot != before;
+          }, 5000))
+        break;
+    }
+    EXPECT_TRUE(showsTheEnd(shot)) << "scrolled to its end, the editor's last rows are not the list's rows down to row "
+                                   << origin.y() + imageRows - 1 << "; band row:list row"
+                                   << rowsAround(shot, kBand - 1, bandOrigin);
+  }
+};
+
+TEST_P(ManualCaptureEndedEarlyE2e, EscapeKey) { endEarly({ManualEnd::EscapeKey, Texts::OneWord}); }
+TEST_P(ManualCaptureEndedEarlyE2e, FinishItem) { endEarly({ManualEnd::FinishItem, Texts::Numbered}); }
+TEST_P(ManualCaptureEndedEarlyE2e, CopyKey) { endEarly({ManualEnd::CopyKey, Texts::Timestamped}); }
+TEST_P(ManualCaptureEndedEarlyE2e, SaveKey) { endEarly({ManualEnd::SaveKey, Texts::OneWord}); }
+TEST_P(ManualCaptureEndedEarlyE2e, EscapeKeyOnABusyMachine) { endEarly({ManualEnd::EscapeKey, Texts::Numbered, 1}); }
+TEST_P(ManualCaptureEndedEarlyE2e, CopyKeyOnABusyMachine) { endEarly({ManualEnd::CopyKey, Texts::OneWord, 1}); }
 
 TEST_P(ScrollingCaptureE2e, AutomaticCaptureStitchesTheWholeDocumentAndCopiesIt) {
   const QRect windowRect(180, 140, 360, 240);
@@ -591,6 +737,7 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, HardDocumentCaptureE2e, kAllWindowManag
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LineListCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OutputKeyDuringCaptureE2e, kAllWindowManagers, windowManagerName);
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LookAlikeListCaptureE2e, kAllWindowManagers, windowManagerName);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ManualCaptureEndedEarlyE2e, kAllWindowManagers, windowManagerName);
 
 }  // namespace
 

@@ -76,6 +76,8 @@ void startLongCapture(OverlayView& view) {
   session.scrollShift = {};
   session.heldNotches = 0;
   session.endedUnsure = false;
+  session.notchesSent = 0;
+  session.notchesSeen = session.notchesAtGrab = session.notchesJoined = 0;
   session.planner = WheelNotchPlanner(live.longScrollHorizontal ? pixels->width : pixels->height);
 
   const LongCaptureTarget target = longCaptureTargetForRegion(region);
@@ -131,7 +133,11 @@ void startLongCapture(OverlayView& view) {
   }
 }
 
-void finishLongCapture(OverlayView& view) {
+namespace {
+
+// Ends the capture and delivers its image. `lastView`: the view the region
+// shows once it has settled joins the image first (a person ended it).
+void endLongCapture(OverlayView& view, bool lastView) {
   LongCaptureSession* session = LongCaptureSession::of(view);
   // A last frame of the list pager may reach a limit and ask to finish again.
   if (!session || session->finishing) return;
@@ -139,11 +145,17 @@ void finishLongCapture(OverlayView& view) {
   QPointer<OverlayView> guard(&view);
   auto& live = view.state().live;
   session->timer_.stop();
+  // The wheel guard goes first: the notches it still held reach the window
+  // and are counted, so the last view waits for them.
   session->stopMonitoring();
   // A frame still being grabbed is for a capture that no longer runs.
   ++session->generation;
   session->grabInFlight = false;
-  if (live.longListPager && live.longCaptureActive) captureLongFrame(view);
+  if (live.longListPager && live.longCaptureActive) {
+    captureLongFrame(view);
+  } else if (lastView) {
+    appendSettledLastView(view);
+  }
   if (!guard) return;
 
   auto& r = view.resources();
@@ -168,14 +180,16 @@ void finishLongCapture(OverlayView& view) {
   }
 }
 
+}  // namespace
+
+void finishLongCapture(OverlayView& view) { endLongCapture(view, false); }
+
 bool finishLongCaptureWith(OverlayView& view, annotation::ToolbarActionId output) {
   if (!view.state().live.longCaptureActive) return false;
   QPointer<OverlayView> guard(&view);
-  // The copy or the save holds the rows on the screen at the key, not only
-  // those of the last frame the loop took.
-  if (output != annotation::ToolbarActionId::None && !view.state().live.longListPager) appendViewShownNow(view);
-  if (!guard) return false;
-  finishLongCapture(view);
+  // Whatever the person ended it with, the image holds the rows the screen
+  // showed then, not only those of the last frame the loop took.
+  endLongCapture(view, true);
   // The editor holds the long image so far: its own copy, save or pin takes
   // it whole, as its toolbar's buttons do. An automated capture has gone to
   // its output already.
@@ -238,6 +252,7 @@ bool handleManualLongCaptureWheel(OverlayView& view, double deltaX, double delta
   }
   const auto direction = live.longScrollHorizontal ? platform::WheelDirection::Right : platform::WheelDirection::Down;
   if (longCaptureWheel().postNotches(session->targetRootPixel.x(), session->targetRootPixel.y(), direction, 1)) {
+    session->countOwnNotches(1);
     live.longScrollPendingComparison = true;
     session->ensureManualTimer();
   } else {

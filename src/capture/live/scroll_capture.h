@@ -46,14 +46,14 @@ void captureLongFrame(OverlayView& view);
 // Appends one frame image to the view's stitcher (transposed when horizontal);
 // `expected` is the shift the scroll made since the last frame should give.
 StitchStatus appendLongImageFrame(OverlayView& view, const QImage& frame, StitchShiftBounds expected = {});
-// Grabs the region as it shows now and joins it to the image (no scroll, no
-// stop rule): what the person sees at a copy or save is in the image.
-void appendViewShownNow(OverlayView& view);
-// Ends the capture and delivers its image; a call made while it is finishing
-// does nothing.
+// Ends the capture by a stop rule and delivers its image, with what the loop
+// joined; a call made while it is finishing does nothing.
 void finishLongCapture(OverlayView& view);
-// Finishes the capture as Esc does, then copies, saves or pins the long image
-// so far from its editor. True when the capture was running.
+// Ends the capture as a person does (Esc, the finish item, the copy, save or
+// pin key): the view the region shows once it has settled, with every notch
+// made before, joins the image first; then the long image so far is copied,
+// saved or pinned from its editor (None: only the editor). True when the
+// capture was running.
 bool finishLongCaptureWith(OverlayView& view, annotation::ToolbarActionId output);
 // The shell's hot-key handler (the key's id): the view that owns the keys
 // finishes, and copies or saves for the copy and save keys.

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -32,6 +33,7 @@ bool postAutomaticScroll(OverlayView& view, LongCaptureSession& session) {
   session.rowsBeforeScroll = stitcher ? stitcherRowCount(*stitcher) : 0;
   if (!longCaptureWheel().postNotches(session.targetRootPixel.x(), session.targetRootPixel.y(), direction, int(notches)))
     return false;
+  session.countOwnNotches(int(notches));
   session.lastNotches = notches;
   session.expectedShift = session.planner.expectedShift(notches);
   session.scrollShift = session.expectedShift;
@@ -107,6 +109,7 @@ void requestLongFrame(OverlayView& view) {
   // A scroll seen from here on belongs to the next frame.
   const bool scrolled = live.longScrollPendingComparison;
   live.longScrollPendingComparison = false;
+  session->notchesAtGrab = scrolled ? session->notchesSeen : session->notchesJoined;
   if (!pixels) {
     processLongFrame(view, QImage(), scrolled);
     return;
@@ -141,16 +144,22 @@ void requestLongFrame(OverlayView& view) {
   });
 }
 
-void appendViewShownNow(OverlayView& view) {
+void appendSettledLastView(OverlayView& view) {
   auto& live = view.state().live;
   LongCaptureSession* session = LongCaptureSession::of(view);
-  if (!session || session->finishing || !live.longCaptureActive || live.longListPager) return;
+  if (!session || !live.longCaptureActive || live.longListPager) return;
   const auto pixels = liveRegionGlobalPixels(live.liveCaptureRect);
   if (!pixels) return;
-  // A repaint under way is let finish, briefly: the key must not wait.
-  FrameSettleRule rule;
-  rule.maxWaitMs = 300;
-  const QImage frame = grabSettledFrame(*pixels, rule, QImage(), QImage());
+  platform::RecordedRegionExclusion::instance().enforce();
+  const LongImageStitcher* stitcher = view.resources().stitcher.get();
+  const bool first = !stitcher || stitcher->stitchedRows == 0;
+  const int64_t sinceNotch =
+      session->notchesNotJoined() ? LongCaptureSession::nowMs() - session->lastNotchAtMs.load() : -1;
+  const FrameSettleRule rule = lastViewSettleRule(first, sinceNotch);
+  QImage shown;
+  if (rule.expectShown && view.parentWindow())
+    shown = view.parentWindow()->copyFrozenImageForScreenRect(live.liveCaptureRect);
+  const QImage frame = grabSettledFrame(*pixels, rule, session->lastFrame, std::move(shown));
   if (frame.isNull() || (!session->lastFrame.isNull() && frame == session->lastFrame)) return;
   // Nothing more is scrolled: a view that cannot be joined for sure is left
   // out, and the image keeps what was joined before.
@@ -193,6 +202,8 @@ void captureLongFrame(OverlayView& view) {
   if (!LongCaptureSession::of(view) || !live.longCaptureActive) return;
   const bool scrolled = live.longScrollPendingComparison;
   live.longScrollPendingComparison = false;
+  LongCaptureSession& session = *LongCaptureSession::of(view);
+  session.notchesAtGrab = scrolled ? session.notchesSeen : session.notchesJoined;
   processLongFrame(view, captureLiveRegionFrame(live.liveCaptureRect), scrolled);
 }
 
@@ -221,6 +232,10 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
       outcome = outcomeOf(appendLongImageFrame(view, frame, settled));
     }
     if (outcome == LongFrameOutcome::Appended || outcome == LongFrameOutcome::Unchanged) session->lastFrame = frame;
+    // A view that moved shows the notches its grab waited for; one that did
+    // not may yet (a program slow to draw them).
+    if (outcome == LongFrameOutcome::Appended)
+      session->notchesJoined = std::max(session->notchesJoined, session->notchesAtGrab);
     if (outcome == LongFrameOutcome::Appended && session->lastNotches > 0 && view.resources().stitcher) {
       session->planner.recordShift(session->lastNotches,
                                    stitcherRowCount(*view.resources().stitcher) - session->rowsBeforeScroll);
@@ -268,6 +283,7 @@ void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefor
     const int notches = std::exchange(session->heldNotches, 0);
     const auto direction = live.longScrollHorizontal ? platform::WheelDirection::Right : platform::WheelDirection::Down;
     if (longCaptureWheel().postNotches(session->targetRootPixel.x(), session->targetRootPixel.y(), direction, notches)) {
+      session->countOwnNotches(notches);
       live.longScrollPendingComparison = true;
       session->ensureManualTimer();
       return;

@@ -164,6 +164,15 @@ FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scr
   return {30, 0, 600, false};
 }
 
+FrameSettleRule lastViewSettleRule(bool firstFrame, int64_t msSinceNotch) {
+  if (firstFrame) return settleRuleFor(LongCaptureSubMode::Manual, true, false);
+  constexpr int kBriefly = 300;
+  if (msSinceNotch < 0) return {30, 0, kBriefly, false};
+  const int wait =
+      int(std::clamp<int64_t>(kSettleStillAfterScrollMaxMs - msSinceNotch, 0, kSettleStillAfterScrollMaxMs));
+  return {30, wait, wait + kBriefly, false};
+}
+
 bool transposeRGBA(const uint8_t* source, int64_t width, int64_t height, uint8_t* destination) {
   if (!source || !destination || width < 1 || height < 1 || source == destination) return false;
   // Blocks keep both buffers' lines in cache for large frames.

@@ -149,6 +149,15 @@ class FrameSettleWatch {
 // busy machine notch by notch, is still drawing it).
 FrameSettleRule settleRuleFor(LongCaptureSubMode mode, bool firstFrame, bool scrolled, bool endInSight = false,
                               bool afterUnmatched = false);
+// The rule for the view a person ends the capture on, joined as the last
+// frame: before anything was stitched, the first frame's. After notches that
+// no joined frame shows (`msSinceNotch` since the last was sent; negative:
+// none), not before a program has had as long to draw them as the loop
+// gives a scroll's first movement (kSettleStillAfterScrollMaxMs), and at
+// rest: the view may already differ from the last frame by the earlier of
+// them and still wait for the rest. Otherwise once a repaint under way has
+// finished, briefly.
+FrameSettleRule lastViewSettleRule(bool firstFrame, int64_t msSinceNotch);
 // How long an automatic capture waits for a view that is late with a scroll
 // (no movement yet, or a part of it) before it takes that view as final.
 inline constexpr int kSettleLateScrollMaxMs = 3000;

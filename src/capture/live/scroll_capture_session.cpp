@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <utility>
 
@@ -105,6 +106,11 @@ LongCaptureSession& LongCaptureSession::ensure(OverlayView& view) {
   return *new LongCaptureSession(&view);
 }
 
+int64_t LongCaptureSession::nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 bool LongCaptureSession::shortStepWaits(int64_t stitchedRows) {
   const int64_t moved = stitchedRows - rowsBeforeScroll;
   if (lastNotches < 1 || scrollShift.low <= 1 || moved >= scrollShift.low) return false;
@@ -171,14 +177,20 @@ void LongCaptureSession::ensureManualTimer() {
 
 void LongCaptureSession::installWheelGuard() {
   QPointer<OverlayView> view = view_;
-  guard_ = platform::displayBackend().startForwardWheelGuard(guardRegion, [view] {
+  guard_ = platform::displayBackend().startForwardWheelGuard(guardRegion, [this, view] {
+    // Counted here, as the notch goes on: the end of the capture, torn down
+    // after the guard, knows of it however late the main thread hears.
+    noteNotchesSent(1);
     // The guard's thread: the state is the main thread's.
     QMetaObject::invokeMethod(qApp, [view] {
       if (!view) return;
       auto& live = view->state().live;
       if (!live.longCaptureActive || !live.longCaptureManual) return;
       live.longScrollPendingComparison = true;
-      if (auto* s = LongCaptureSession::of(*view)) s->ensureManualTimer();
+      if (auto* s = LongCaptureSession::of(*view)) {
+        ++s->notchesSeen;
+        s->ensureManualTimer();
+      }
     }, Qt::QueuedConnection);
   });
   if (!guard_->active()) {

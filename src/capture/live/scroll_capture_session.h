@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +68,29 @@ class LongCaptureSession final : public QObject {
   bool endedUnsure = false;
   // The rows the last scroll should give, for as long as they have not all come.
   StitchShiftBounds scrollShift;
+  // Wheel notches sent on to the window: counted as the wheel guard lets a
+  // person's notch through (on its thread) and as the capture posts its own.
+  std::atomic<uint64_t> notchesSent{0};
+  // When the last of them was sent (steady clock, milliseconds).
+  std::atomic<int64_t> lastNotchAtMs{0};
+  static int64_t nowMs();
+  void noteNotchesSent(int notches) {
+    notchesSent.fetch_add(uint64_t(std::max(notches, 0)));
+    lastNotchAtMs.store(nowMs());
+  }
+  // The same notches as the main thread hears of them (with the pending
+  // comparison they set); a grab after a scroll notes how many it waits for,
+  // and a frame that moved holds those.
+  uint64_t notchesSeen = 0;
+  uint64_t notchesAtGrab = 0;
+  uint64_t notchesJoined = 0;
+  // Notches the capture posts itself, on the main thread.
+  void countOwnNotches(int notches) {
+    noteNotchesSent(notches);
+    notchesSeen += uint64_t(std::max(notches, 0));
+  }
+  // Whether the window was sent notches that no joined frame is known to show.
+  bool notchesNotJoined() const { return notchesSent.load() > notchesJoined; }
 
   // After a frame was joined: whether the content moved less than the last
   // scroll should have moved it; the next frame is then held to the rest.
@@ -100,6 +125,9 @@ void logLongCapture(const std::string& line);
 // next step.
 void requestLongFrame(OverlayView& view);
 void processLongFrame(OverlayView& view, const QImage& frame, bool scrolledBefore);
+// Grabs the region once it has settled with every notch made before, and
+// joins it (no scroll, no stop rule): what the person saw as the capture ended.
+void appendSettledLastView(OverlayView& view);
 // The finished image to the long-image editor or the automation's output (scroll_capture.cpp).
 void deliverLongImage(OverlayView& view, const QImage& image);
 

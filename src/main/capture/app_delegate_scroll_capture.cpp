@@ -27,7 +27,10 @@ class ScrollingCaptureLiveCaptures final : public toolbar::ToolbarLiveCaptures {
   void updateCapturePanelTexts(capture::OverlayView& v) override { others_->updateCapturePanelTexts(v); }
   void startGIFRecording(capture::OverlayView& v) override { others_->startGIFRecording(v); }
   void startLongCapture(capture::OverlayView& v) override { capture::startLongCapture(v); }
-  void finishLongCapture(capture::OverlayView& v) override { capture::finishLongCapture(v); }
+  // The finish item ends it as a person does: the rows the screen shows are kept.
+  void finishLongCapture(capture::OverlayView& v) override {
+    capture::finishLongCaptureWith(v, annotation::ToolbarActionId::None);
+  }
   void startDelayedCapture(capture::OverlayView& v) override { others_->startDelayedCapture(v); }
   void cancelDelayedCapture(capture::OverlayView& v) override { others_->cancelDelayedCapture(v); }
 
