@@ -450,11 +450,14 @@ void PinWindow::resetZoom() {
   PinStore::shared().persistPinGroups();
 }
 
-void PinWindow::orderFront(bool activate) {
+void PinWindow::orderFront(bool activate, unsigned long inputTime) {
   if (state_.closed) return;
   show();
   raise();
-  if (activate) {
+  // An input's own time lets the server refuse a press handled late, after
+  // the person gave the keyboard to another application.
+  if (activate && (inputTime == 0 ||
+                   !platform::displayBackend().pinWindowControl().activateWindowForInput(windowHandle(), inputTime))) {
     activateWindow();
     if (QWindow* w = windowHandle()) w->requestActivate();
   }

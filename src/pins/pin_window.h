@@ -174,7 +174,8 @@ class PinWindow final : public QWidget {
   void moveThumbnailNamePanel();
   QWidget* thumbnailNamePanel() const;
   // Showing and hiding without closing; pixels are released only through the store.
-  void orderFront(bool activate);
+  // `inputTime`: the server time of the person's input that brings it (0: none).
+  void orderFront(bool activate, unsigned long inputTime = 0);
   void orderOut();
   // The pin's window on the display. A restored pin is made without one, so
   // that a start answers its hot keys before twenty windows are made; it is

@@ -221,7 +221,7 @@ void PinWindow::mousePressEvent(QMouseEvent* event) {
   }
   // Taken relative to the frame first: stopping an animation gives the window the frame's place.
   const QPointF p = event->position() - frameRectInWidget().topLeft();
-  orderFront(true);
+  orderFront(true, event->timestamp());
   stopZoomAnimation();
   resizeHandle_ = state_.thumbnailActive ? 0 : resizeHandleAtPoint(p.x(), height() - p.y(), width(), height());
   pointerStartGlobal_ = event->globalPosition();

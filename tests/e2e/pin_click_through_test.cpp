@@ -86,6 +86,27 @@ class OtherApplication {
     return focus;
   }
 
+  // The server's time now, as the change of a root window's property tells
+  // it. Every client selecting the root's property changes, the program
+  // among them, hears of it with that time.
+  uint32_t serverTime() {
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    const uint32_t value = ++ticks_;
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom("VEX_TEST_TICK"), XCB_ATOM_CARDINAL, 32, 1, &value);
+    xcb_flush(c_);
+    uint32_t time = 0;
+    while (time == 0) {
+      xcb_generic_event_t* event = xcb_wait_for_event(c_);
+      if (!event) break;
+      const uint8_t type = event->response_type & 0x7f;
+      if (type == XCB_BUTTON_PRESS) ++clicks_;
+      if (type == XCB_PROPERTY_NOTIFY) time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+      std::free(event);
+    }
+    return time;
+  }
+
   // The window a click at the root point would reach: the deepest viewable
   // window there, as the server's own hit test finds it (input shapes count).
   uint32_t windowAt(QPoint point) {
@@ -128,6 +149,7 @@ class OtherApplication {
   uint32_t root_ = 0;
   uint32_t window_ = 0;
   int clicks_ = 0;
+  uint32_t ticks_ = 0;
 };
 
 enum class Restore { PinKey, KeyInAnotherApplication, TrayItem, AutomationRequest };
@@ -342,6 +364,37 @@ TEST_P(PinClickThrough, APInAnotherApplicationBringsBackAPinThatLostTheKeyboardA
   tapKey('p');
   EXPECT_TRUE(waitFor([&] { return other_.windowAt(middle) == pin->id; }, 20000))
       << "P in the other application did not bring the pin back";
+}
+
+// A click on the pin that the program gets to only after the person has
+// given the keyboard to another application (a busy machine; the program
+// stopped meanwhile) leaves the keyboard there, though the program has heard
+// of later doings on the desktop by then.
+TEST_P(PinClickThrough, AClickOnThePinHandledLateLeavesTheKeyboardWithTheApplicationThatTookItSince) {
+  // Under a window manager the manager, not the server, decides on a late
+  // request; this case proves the server's refusal.
+  if (GetParam() == WindowManager::Openbox) GTEST_SKIP() << "the window manager decides on late requests";
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+  other_.openUnder(selection_.adjusted(-200, -200, 200, 200));
+  const std::optional<MappedWindow> pin = pinAt(selection_.adjusted(-10, -10, 10, 10), 20000);
+  ASSERT_TRUE(pin) << "no pin at its place";
+  ASSERT_NO_FATAL_FAILURE(giveThePinTheKeyboard(*pin));
+  ASSERT_TRUE(waitFor([&] { return keyGlowShown(*pin); }, 15000)) << "the pin with the keyboard shows no key glow";
+
+  ASSERT_NO_FATAL_FAILURE(pauseResident());
+  screen().click(pin->geometry.center());
+  // The other application takes the keyboard a moment after the click, as a
+  // hand does, and something happens on the desktop after that.
+  const uint32_t clicked = other_.serverTime();
+  ASSERT_TRUE(waitFor([&] { return other_.serverTime() != clicked; }, 5000));
+  other_.takeKeyboard();
+  const uint32_t taken = other_.serverTime();
+  ASSERT_TRUE(waitFor([&] { return other_.serverTime() != taken; }, 5000));
+  resumeResident();
+  EXPECT_TRUE(waitFor([&] { return !keyGlowShown(*pin); }, 15000)) << "the pin took the keyboard back";
+  EXPECT_EQ(other_.focus(), other_.window()) << "the late click took the keyboard from the other application";
 }
 
 TEST_P(PinClickThrough, ARestartBringsThePinBackTakingClicksAndOnceBackItTakesThemAllOver) {

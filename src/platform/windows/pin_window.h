@@ -50,6 +50,13 @@ class PinWindowControl {
   // the window's keys, its window-manager state and its place in the stack
   // alone.
   virtual bool setWindowPassesPointer(QWindow* window, bool passes) const = 0;
+  // Gives the window the keyboard for an input event of its own, carrying
+  // that event's time (the server's milliseconds): a request that comes late,
+  // after the person has given the keyboard to another application, is one
+  // the server or the window manager refuses. The toolkit's own request
+  // carries the latest time it has seen, and would take the keyboard back.
+  // False when the server cannot be asked so (the toolkit's request then).
+  virtual bool activateWindowForInput(QWindow* window, unsigned long inputTime) const = 0;
   // Follows the first button's hold that began with a press at `pressGlobal`
   // (Qt global coordinates) on `window`: `released` is called once, from the
   // event loop, when the button goes up. Null when the button is up already
@@ -74,6 +81,7 @@ class UnsupportedPinWindowControl final : public PinWindowControl {
   bool windowManagerRunning() const override { return false; }
   std::optional<QPoint> windowOrigin(QWindow*) const override { return std::nullopt; }
   bool setWindowPassesPointer(QWindow*, bool) const override { return false; }
+  bool activateWindowForInput(QWindow*, unsigned long) const override { return false; }
   std::unique_ptr<PrimaryButtonHold> followPrimaryButtonHold(
       QWindow*, const QPointF&, std::function<void(const PrimaryButtonRelease&)>) const override {
     return nullptr;

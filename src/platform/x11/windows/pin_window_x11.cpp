@@ -72,6 +72,26 @@ bool setWindowPassesPointer(QWindow* window, bool passes) {
   return true;
 }
 
+bool activateWindowForInput(QWindow* window, unsigned long inputTime) {
+  xcb_connection_t* c = toolkitConnection();
+  if (!c || !window || !window->handle() || inputTime == 0) return false;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const auto time = static_cast<xcb_timestamp_t>(inputTime);
+  const xcb_atom_t activate = internAtom(c, "_NET_ACTIVE_WINDOW");
+  const std::vector<xcb_atom_t> supported = x11::windowManagerAnnounced(c)
+                                                ? x11::atomListProperty(c, rootWindow(c), internAtom(c, "_NET_SUPPORTED"))
+                                                : std::vector<xcb_atom_t>{};
+  if (activate != XCB_ATOM_NONE && std::find(supported.begin(), supported.end(), activate) != supported.end()) {
+    // 1: from a normal application, at the input's time.
+    x11::sendToWindowManager(c, id, activate, {1, time, 0, 0, 0});
+  } else {
+    // The server ignores a time older than the keyboard's last move.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, time);
+  }
+  xcb_flush(c);
+  return true;
+}
+
 // False when no manager offers _NET_WM_MOVERESIZE in _NET_SUPPORTED.
 bool startWindowManagerMove(QWindow* window, const QPointF& pressGlobal) {
   xcb_connection_t* c = toolkitConnection();
@@ -109,6 +129,9 @@ class X11PinWindowControl final : public PinWindowControl {
   std::optional<QPoint> windowOrigin(QWindow* window) const override { return windowRootOrigin(window); }
   bool setWindowPassesPointer(QWindow* window, bool passes) const override {
     return vex::platform::setWindowPassesPointer(window, passes);
+  }
+  bool activateWindowForInput(QWindow* window, unsigned long inputTime) const override {
+    return vex::platform::activateWindowForInput(window, inputTime);
   }
   std::unique_ptr<PrimaryButtonHold> followPrimaryButtonHold(
       QWindow* window, const QPointF& pressGlobal,
