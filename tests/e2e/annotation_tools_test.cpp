@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -577,6 +578,182 @@ TEST_P(AnnotationTools, TypedTextsStayWholeOnTheScreenAndInTheCopy) {
       EXPECT_TRUE(whole(wordsPerLine(copied, gap))) << "the copy shows " << wordsText(wordsPerLine(copied, gap));
       EXPECT_TRUE(asLong(inkWidthPerLine(copied)))
           << "the copy's lines are " << wordsText(inkWidthPerLine(copied)) << " px long of " << wordsText(widths);
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    }
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
+// How a picture shows red text: its lines (bands of rows with ink), where each
+// line's ink begins and ends, its words (runs of inked columns apart by less
+// than `wordGap`) and all its inked pixels.
+struct TextReading {
+  std::vector<std::pair<int, int>> extents;  // first and last inked column of each line
+  std::vector<int> words;
+  int ink = 0;
+  int right() const {
+    int r = -1;
+    for (const auto& e : extents) r = std::max(r, e.second);
+    return r;
+  }
+};
+
+TextReading readText(const QImage& picture, int wordGap) {
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  TextReading reading;
+  reading.words = wordsPerLine(argb, wordGap);
+  for (const auto& [top, bottom] : reddishRowBands(argb)) {
+    int first = -1, last = -1;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = 0; x < argb.width(); ++x)
+        if (reddish(argb.pixel(x, y))) {
+          ++reading.ink;
+          if (first < 0 || x < first) first = x;
+          last = std::max(last, x);
+        }
+    reading.extents.push_back({first, last});
+  }
+  return reading;
+}
+
+std::string describe(const TextReading& r) {
+  std::string text = std::to_string(r.extents.size()) + " lines of " + wordsText(r.words) + " words, ink";
+  for (const auto& [first, last] : r.extents) text += " " + std::to_string(first) + ".." + std::to_string(last);
+  return text + ", " + std::to_string(r.ink) + " px";
+}
+
+// A text typed near the selection's right edge, or longer than the selection
+// is wide, once ran past the edge and was cut there when finished: the
+// editor showed every word, the picture kept "edge t". Every typed text now
+// stays inside the selection, wrapped at its right edge by words (by
+// characters where a word is wider than the room), a text that fits on one
+// line: while typing, once finished, opened again and in the copy, the same
+// lines, every word present (as much ink as the same text typed unwrapped in
+// a wide selection, and every word of a line counted where no word breaks).
+TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAndInTheCopy) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  const std::string sentence =
+      "every typed word stays inside the picture when a sentence runs past the right edge";
+  const std::string chinese = "\xe7\x9b\xb4\xe6\x8e\xa5\xe5\xa4\x8d\xe5\x88\xb6\xe6\xb5\x8b\xe8\xaf\x95";  // 直接复制测试
+  // 直接复制测试: one spare key each.
+  const uint32_t chineseCodes[] = {0x76F4, 0x63A5, 0x590D, 0x5236, 0x6D4B, 0x8BD5};
+  std::vector<uint8_t> chineseKeys;
+  for (const uint32_t c : chineseCodes) {
+    chineseKeys.push_back(keys().mapSpareKey(0x1000000 + c));
+    ASSERT_NE(chineseKeys.back(), 0) << "no spare key to type a Chinese character with";
+  }
+  // A text typed piece by piece: "#" stands for the six Chinese characters.
+  struct Text {
+    const char* what;
+    std::string typed;
+    int words;  // Latin words, counted on the lines where no word breaks (0: Chinese)
+  };
+  const Text edge{"edge text here", "edge text here", 3};
+  const Text longSentence{"a fifteen-word sentence", sentence, 15};
+  const Text chineseText{"Chinese", "####", 0};
+  const Text mixed{"Chinese and English", "# copy now # and more # words", 0};
+  enum class At { Left, Middle, NearTheRightEdge };
+  struct Case {
+    const Text* text;
+    At at;
+    bool oneLine;  // fits: the design's single line
+  } const cases[] = {
+      {&edge, At::Left, true},           {&edge, At::Middle, true},  {&edge, At::NearTheRightEdge, false},
+      {&longSentence, At::Left, false},  {&chineseText, At::Middle, false}, {&mixed, At::Middle, false},
+  };
+  const auto type = [&](const std::string& text) {
+    std::string latin;
+    for (const char c : text) {
+      if (c != '#') {
+        latin += c;
+        continue;
+      }
+      if (!latin.empty()) typeText(latin);
+      latin.clear();
+      for (const uint8_t key : chineseKeys) keys().tap({key});
+    }
+    if (!latin.empty()) typeText(latin);
+  };
+  for (const int s : {1, 2}) {
+    ASSERT_NO_FATAL_FAILURE(startResidentAtScale(s));
+    const int gap = 4 * s;
+    const QRect selection = s == 1 ? selection_ : QRect(QPoint(201, 181), QSize(1001, 477));
+    // The ink of each text typed where it fits on one line, finished.
+    std::map<const Text*, int> unwrappedInk;
+    for (const Text* text : {&edge, &longSentence, &chineseText, &mixed}) {
+      SCOPED_TRACE(std::string(text->what) + " unwrapped at scale " + std::to_string(s));
+      const QRect wide(QPoint(21, 181), QSize(screenRect().width() - 42, 160 * s));
+      ASSERT_NO_FATAL_FAILURE(dragSelection(wide));
+      const QPoint at = wide.topLeft() + QPoint(20, 40);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+      screen().click(at);
+      type(text->typed);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", wide.center()));
+      TextReading shown;
+      ASSERT_TRUE(waitFor([&] { return (shown = readText(screen().grabScreen(wide), gap)).extents.size() == 1 && shown.ink > 200; }, 20000))
+          << "the text does not show on one line: " << describe(shown);
+      // A second look once it has settled.
+      ASSERT_TRUE(waitFor([&] { const TextReading again = readText(screen().grabScreen(wide), gap); const bool same = again.ink == shown.ink; shown = again; return same; }, 20000));
+      unwrappedInk[text] = shown.ink;
+      for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
+        tapKey(0xff1b);
+        waitUntilCaptureEnded(5000);
+      }
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    }
+    for (const Case& c : cases) {
+      const char* where = c.at == At::Left ? "left" : c.at == At::Middle ? "middle" : "30 pt inside the right edge";
+      SCOPED_TRACE(std::string(c.text->what) + " at the " + where + " at scale " + std::to_string(s));
+      putTextOnTheClipboard("no picture");
+      ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+      const QPoint at = c.at == At::Left     ? selection.topLeft() + QPoint(20, 40)
+                        : c.at == At::Middle ? QPoint(selection.center().x(), selection.top() + 40)
+                                             : QPoint(selection.right() - 30 * s, selection.top() + 40);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+      screen().click(at);
+      type(c.text->typed);
+      // The screen beside the selection too: a text running past its edge shows there.
+      const QRect around = selection.adjusted(0, 0, 300 * s, 0) & screenRect();
+      const int total = unwrappedInk[c.text];
+      const auto whole = [&](const TextReading& r) {
+        if (r.extents.empty() || (c.oneLine && r.extents.size() != 1) || (!c.oneLine && r.extents.size() < 2)) return false;
+        if (r.right() > selection.width() - 4) return false;  // past or up to the edge
+        if (std::abs(r.ink - total) * 100 > total * 12) return false;
+        if (c.text->words > 0 && c.at != At::NearTheRightEdge) {
+          int words = 0;
+          for (const int w : r.words) words += w;
+          if (words != c.text->words) return false;
+        }
+        return true;
+      };
+      const auto sameLines = [&](const TextReading& a, const TextReading& b) {
+        if (a.extents.size() != b.extents.size()) return false;
+        for (size_t i = 0; i < a.extents.size(); ++i)
+          if (std::abs(a.extents[i].first - b.extents[i].first) > 3 * s ||
+              std::abs(a.extents[i].second - b.extents[i].second) > 3 * s)
+            return false;
+        return true;
+      };
+      TextReading typing, finished, again, copied;
+      EXPECT_TRUE(waitFor([&] { return whole(typing = readText(screen().grabScreen(around), gap)); }, 20000))
+          << "while typing the screen shows " << describe(typing) << " of " << total << " px";
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection.center()));
+      EXPECT_TRUE(waitFor([&] { return whole(finished = readText(screen().grabScreen(around), gap)) && sameLines(finished, typing); }, 20000))
+          << "once finished the screen shows " << describe(finished) << ", typed " << describe(typing);
+      // Opened again, the text shows the same lines.
+      const int firstTop = reddishRowBands(screen().grabScreen(around)).front().first;
+      const QPoint onText = around.topLeft() + QPoint((finished.extents[0].first + finished.extents[0].second) / 2, firstTop + 6 * s);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", onText));
+      screen().click(onText);
+      EXPECT_TRUE(waitFor([&] { return whole(again = readText(screen().grabScreen(around), gap)) && sameLines(again, finished); }, 20000))
+          << "opened again it shows " << describe(again) << ", finished " << describe(finished);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection.center()));
+      EXPECT_TRUE(waitFor([&] { return sameLines(readText(screen().grabScreen(around), gap), finished); }, 20000));
+      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+      const QImage copy = copiedImage();
+      ASSERT_FALSE(copy.isNull()) << "nothing copied";
+      copied = readText(copy, gap);
+      EXPECT_TRUE(whole(copied) && sameLines(copied, finished)) << "the copy shows " << describe(copied) << ", the screen " << describe(finished);
       ASSERT_TRUE(waitUntilCaptureEnded(20000));
     }
   }
