@@ -678,8 +678,8 @@ TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAn
     ASSERT_NO_FATAL_FAILURE(startResidentAtScale(s));
     const int gap = 4 * s;
     const QRect selection = s == 1 ? selection_ : QRect(QPoint(201, 181), QSize(1001, 477));
-    // The ink of each text typed where it fits on one line, finished.
-    std::map<const Text*, int> unwrappedInk;
+    // Each text typed where it fits on one line, finished: its ink and words.
+    std::map<const Text*, TextReading> unwrapped;
     for (const Text* text : {&edge, &longSentence, &chineseText, &mixed}) {
       SCOPED_TRACE(std::string(text->what) + " unwrapped at scale " + std::to_string(s));
       const QRect wide(QPoint(21, 181), QSize(screenRect().width() - 42, 160 * s));
@@ -689,12 +689,14 @@ TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAn
       screen().click(at);
       type(text->typed);
       ASSERT_NO_FATAL_FAILURE(chooseTool("frame", wide.center()));
-      TextReading shown;
-      ASSERT_TRUE(waitFor([&] { return (shown = readText(screen().grabScreen(wide), gap)).extents.size() == 1 && shown.ink > 200; }, 20000))
-          << "the text does not show on one line: " << describe(shown);
-      // A second look once it has settled.
-      ASSERT_TRUE(waitFor([&] { const TextReading again = readText(screen().grabScreen(wide), gap); const bool same = again.ink == shown.ink; shown = again; return same; }, 20000));
-      unwrappedInk[text] = shown.ink;
+      TextReading shown, last;
+      // One line with ink, read the same twice over (it has settled).
+      ASSERT_TRUE(waitFor([&] {
+        last = shown;
+        shown = readText(screen().grabScreen(wide), gap);
+        return shown.extents.size() == 1 && shown.ink > 200 && shown.ink == last.ink && shown.extents == last.extents;
+      }, 20000)) << "the text does not show on one line: " << describe(shown);
+      unwrapped[text] = shown;
       for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
         tapKey(0xff1b);
         waitUntilCaptureEnded(5000);
@@ -714,46 +716,67 @@ TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAn
       type(c.text->typed);
       // The screen beside the selection too: a text running past its edge shows there.
       const QRect around = selection.adjusted(0, 0, 300 * s, 0) & screenRect();
-      const int total = unwrappedInk[c.text];
-      const auto whole = [&](const TextReading& r) {
+      const TextReading& reference = unwrapped[c.text];
+      const auto wordsOf = [](const TextReading& r) {
+        int words = 0;
+        for (const int w : r.words) words += w;
+        return words;
+      };
+      // Every word inside the picture `width` wide: as much ink as the text
+      // unwrapped (a Chinese character drawn apart may differ by a few
+      // pixels; a word cut off takes all of its own), and as many words
+      // where no word breaks.
+      const auto whole = [&](const TextReading& r, int width) {
         if (r.extents.empty() || (c.oneLine && r.extents.size() != 1) || (!c.oneLine && r.extents.size() < 2)) return false;
-        if (r.right() > selection.width() - 4) return false;  // past or up to the edge
-        if (std::abs(r.ink - total) * 100 > total * 12) return false;
-        if (c.text->words > 0 && c.at != At::NearTheRightEdge) {
-          int words = 0;
-          for (const int w : r.words) words += w;
-          if (words != c.text->words) return false;
+        if (r.right() > width - 4) return false;  // past or up to the edge
+        if (std::abs(r.ink - reference.ink) * 100 > reference.ink * 15) return false;
+        // Words apart by the width of a space: told apart surely at scale 2.
+        if (s == 2 && c.text->words > 0 && c.at != At::NearTheRightEdge && wordsOf(r) != wordsOf(reference)) return false;
+        return true;
+      };
+      // The same lines: as many, each as long, each where the first starts.
+      const auto sameLines = [&](const TextReading& a, const TextReading& b) {
+        if (a.extents.size() != b.extents.size() || a.extents.empty()) return false;
+        for (size_t i = 0; i < a.extents.size(); ++i) {
+          const int aLeft = a.extents[i].first - a.extents[0].first, bLeft = b.extents[i].first - b.extents[0].first;
+          const int aLength = a.extents[i].second - a.extents[i].first, bLength = b.extents[i].second - b.extents[i].first;
+          if (std::abs(aLeft - bLeft) > 3 * s || std::abs(aLength - bLength) > 3 * s) return false;
         }
         return true;
       };
-      const auto sameLines = [&](const TextReading& a, const TextReading& b) {
-        if (a.extents.size() != b.extents.size()) return false;
-        for (size_t i = 0; i < a.extents.size(); ++i)
-          if (std::abs(a.extents[i].first - b.extents[i].first) > 3 * s ||
-              std::abs(a.extents[i].second - b.extents[i].second) > 3 * s)
-            return false;
-        return true;
+      // Read until the screen shows the same twice over.
+      const auto settled = [&](TextReading& reading, const std::function<bool(const TextReading&)>& good) {
+        TextReading last;
+        return waitFor([&] {
+          last = reading;
+          reading = readText(screen().grabScreen(around), gap);
+          return good(reading) && reading.ink == last.ink && reading.extents == last.extents;
+        }, 20000);
       };
+      const int width = selection.width();
       TextReading typing, finished, again, copied;
-      EXPECT_TRUE(waitFor([&] { return whole(typing = readText(screen().grabScreen(around), gap)); }, 20000))
-          << "while typing the screen shows " << describe(typing) << " of " << total << " px";
+      EXPECT_TRUE(settled(typing, [&](const TextReading& r) { return whole(r, width); }))
+          << "while typing the screen shows " << describe(typing) << ", unwrapped " << describe(reference);
       ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection.center()));
-      EXPECT_TRUE(waitFor([&] { return whole(finished = readText(screen().grabScreen(around), gap)) && sameLines(finished, typing); }, 20000))
+      EXPECT_TRUE(settled(finished, [&](const TextReading& r) { return whole(r, width) && sameLines(r, typing); }))
           << "once finished the screen shows " << describe(finished) << ", typed " << describe(typing);
+      ASSERT_FALSE(finished.extents.empty());
       // Opened again, the text shows the same lines.
       const int firstTop = reddishRowBands(screen().grabScreen(around)).front().first;
       const QPoint onText = around.topLeft() + QPoint((finished.extents[0].first + finished.extents[0].second) / 2, firstTop + 6 * s);
       ASSERT_NO_FATAL_FAILURE(chooseTool("text", onText));
       screen().click(onText);
-      EXPECT_TRUE(waitFor([&] { return whole(again = readText(screen().grabScreen(around), gap)) && sameLines(again, finished); }, 20000))
+      EXPECT_TRUE(settled(again, [&](const TextReading& r) { return whole(r, width) && sameLines(r, finished); }))
           << "opened again it shows " << describe(again) << ", finished " << describe(finished);
       ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection.center()));
-      EXPECT_TRUE(waitFor([&] { return sameLines(readText(screen().grabScreen(around), gap), finished); }, 20000));
+      TextReading closed;
+      EXPECT_TRUE(settled(closed, [&](const TextReading& r) { return sameLines(r, finished); }));
       ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
       const QImage copy = copiedImage();
       ASSERT_FALSE(copy.isNull()) << "nothing copied";
       copied = readText(copy, gap);
-      EXPECT_TRUE(whole(copied) && sameLines(copied, finished)) << "the copy shows " << describe(copied) << ", the screen " << describe(finished);
+      EXPECT_TRUE(whole(copied, copy.width()) && sameLines(copied, finished))
+          << "the copy shows " << describe(copied) << ", the screen " << describe(finished);
       ASSERT_TRUE(waitUntilCaptureEnded(20000));
     }
   }

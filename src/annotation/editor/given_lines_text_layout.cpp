@@ -1,5 +1,6 @@
 #include "annotation/editor/given_lines_text_layout.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPalette>
 #include <QTextBlock>
@@ -40,6 +41,10 @@ void GivenLinesTextLayout::layOut() {
   QTextDocument* doc = document();
   QTextOption option = doc->defaultTextOption();
   option.setWrapMode(QTextOption::WrapAnywhere);
+  // Every line one line spacing of the text's font below the last, as the
+  // finished text's lines are, whatever fallback font (a Chinese one) a line
+  // also uses.
+  const double pitch = QFontMetricsF(doc->defaultFont()).lineSpacing();
   double y = 0, widest = 0;
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     QTextLayout* layout = block.layout();
@@ -53,9 +58,8 @@ void GivenLinesTextLayout::layOut() {
     layout->beginLayout();
     double top = 0;
     const auto place = [&](QTextLine& line) {
-      line.setLeadingIncluded(true);
       line.setPosition(QPointF(0, top));
-      top += line.height();
+      top += pitch;
       widest = std::max({widest, line.naturalTextWidth(), line.horizontalAdvance()});
     };
     for (const WrappedLine& piece : pieces) {
@@ -86,9 +90,8 @@ QRectF GivenLinesTextLayout::frameBoundingRect(QTextFrame*) const { return {QPoi
 QRectF GivenLinesTextLayout::blockBoundingRect(const QTextBlock& block) const {
   if (!block.isValid()) return {};
   const QTextLayout* layout = block.layout();
-  double height = 0;
-  for (int i = 0; i < layout->lineCount(); ++i) height += layout->lineAt(i).height();
-  return {layout->position(), QSizeF(size_.width(), height)};
+  const double pitch = QFontMetricsF(document()->defaultFont()).lineSpacing();
+  return {layout->position(), QSizeF(size_.width(), pitch * std::max(layout->lineCount(), 1))};
 }
 
 int GivenLinesTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
