@@ -306,3 +306,52 @@ TEST_F(InlineEditorWidgetTest, ShearSlantsEachLineAboutItsBaseline) {
   EXPECT_LE(std::abs(slanted[1] - slanted[3]), 2);
   EXPECT_LE(std::abs(slanted[1] - upright[1]), 3);
 }
+
+// The editor's text breaks where its line breaker says, whatever its own
+// width: the lines show on the screen and the caret keys walk them.
+TEST_F(InlineEditorWidgetTest, TheTextBreaksIntoTheLinesItsBreakerGives) {
+  view.setStyleSheet(QStringLiteral("background: white;"));
+  view.setAutoFillBackground(true);
+  editor->setTextColor(Qt::black);
+  editor->applyLayout({QPointF(200, 150), QSizeF(300, 120), 18, 1, 0}, 300, 1);
+  // Breaks after every space, as a narrow box would.
+  const auto afterSpaces = [](const QString& paragraph) {
+    std::vector<WrappedLine> lines{{0, 0}};
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+      ++lines.back().length;
+      if (paragraph.at(i) == QLatin1Char(' ') && i + 1 < paragraph.size()) lines.push_back({i + 1, 0});
+    }
+    return lines;
+  };
+  const auto bands = [&] {
+    editor->scene()->clearFocus();  // no caret in the picture
+    const QImage shown = view.grab(editor->geometry()).toImage();
+    int count = 0;
+    bool inked = false;
+    for (int y = 0; y < shown.height(); ++y) {
+      bool row = false;
+      for (int x = 0; x < shown.width() && !row; ++x) row = qGray(shown.pixel(x, y)) < 100;
+      if (row && !inked) ++count;
+      inked = row;
+    }
+    editor->focusAtEnd();
+    return count;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::vector<WrappedLine>(const QString&)> breaker;
+    int lines;
+  } const cases[] = {
+      {"no breaker: a line a paragraph", nullptr, 1},
+      {"a break after each word", afterSpaces, 3},
+  };
+  typeText("aaaa aaaa aaaa");
+  for (const Case& c : cases) {
+    editor->setLineBreaker(c.breaker);
+    EXPECT_EQ(bands(), c.lines) << c.what;
+  }
+  // Up from the end of the last line reaches the end of the middle one.
+  key(Qt::Key_Up);
+  typeText("x");
+  EXPECT_EQ(editor->text(), "aaaa aaaax aaaa");
+}

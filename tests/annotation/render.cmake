@@ -3,3 +3,8 @@ vex_test(annotation_render_test
   LIBS vex_annotation_render
   ENV offscreen
 )
+
+vex_test(annotation_text_wrap_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_wrap_test.cpp
+  LIBS vex_annotation_render
+)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <limits>
 #include <thread>
 
 #include "annotation/stored_item.h"
@@ -611,14 +612,15 @@ struct DrawnText {
   int ink = 0;
 };
 
-DrawnText drawTextAndReference(const QString& text, bool bold, bool italic, double scale, double ratio) {
+DrawnText drawTextAndReference(const QString& text, bool bold, bool italic, double scale, double ratio,
+                               double widthLimit = std::numeric_limits<double>::infinity()) {
   const double size = 24;
-  const QSizeF box = measureTextBlock(text, "", bold, italic, size);
-  const AnnotationItem item = storedItem(QVariantMap{{"tool", "text"}, {"text", text}, {"center", pointDictionary({200, 60})},
+  const QSizeF box = measureTextBlock(text, "", bold, italic, size, widthLimit);
+  const AnnotationItem item = storedItem(QVariantMap{{"tool", "text"}, {"text", text}, {"center", pointDictionary({200, 120})},
                                                      {"width", box.width()}, {"height", box.height()}, {"fontSize", size},
                                                      {"bold", bold}, {"italic", italic},
                                                      {"color", QVariant::fromValue<quint64>(0xFF000000u)}});
-  const QSize logical(int(400 * scale), int(120 * scale));
+  const QSize logical(int(400 * scale), int(240 * scale));
   const auto blank = [&] {
     QImage image(logical * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -638,8 +640,12 @@ DrawnText drawTextAndReference(const QString& text, bool bold, bool italic, doub
   p.setFont(font);
   p.setPen(Qt::black);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  const QPointF topLeft(200 * scale - box.width() * scale / 2 + 6, logical.height() - 60 * scale - box.height() * scale / 2 + 4);
-  const QStringList lines = text.split(QLatin1Char('\n'));
+  const QPointF topLeft(200 * scale - box.width() * scale / 2 + 6, logical.height() - 120 * scale - box.height() * scale / 2 + 4);
+  // The box's lines: its paragraphs, wrapped where the box was measured narrower.
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n')))
+    for (const WrappedLine& line : textBoxLines(paragraph, "", bold, italic, size, box.width()))
+      lines << paragraph.mid(line.start, line.length);
   for (int i = 0; i < lines.size(); ++i) {
     // A line's baseline lies its ascent below its top: that of the tallest
     // font in it (Chinese characters come from another font than Latin ones).
@@ -691,6 +697,39 @@ TEST(RendererOutput, MeasuredTextIsDrawnWholeOnItsOwnLinesAtEveryScale) {
         // A word wrapped away or cut off moves its whole ink: far more than the edges' shading.
         EXPECT_LT(differingPixels(t.drawn, t.reference), t.ink / 20);
       }
+}
+
+TEST(RendererOutput, ATextMeasuredWithinAWidthIsDrawnWholeOnItsWrappedLinesAtEveryScale) {
+  // A text wrapped where it would pass the selection's edge: its box is no
+  // wider than the room it had, and the screen and the copy draw the lines
+  // the box was measured with, every one whole.
+  struct Case {
+    const char* what;
+    QString text;
+    double limit;
+    bool bold = false;
+  } const cases[] = {
+      {"a sentence of fifteen words",
+       "Every typed word stays inside the picture when a sentence runs past the right edge today", 220},
+      {"wide capitals near the edge", "ALPHA BETA WAVY", 130},
+      {"a word wider than the room", "WAVYVAULTAVATAR", 120},
+      {"Chinese", QString::fromUtf8("直接复制测试直接复制测试"), 130},
+      {"Chinese and English", QString::fromUtf8("直接复制测试 copy now 复制"), 150},
+      {"bold, two paragraphs", "ALPHA BETA TAV\nWAY AUDIT", 140, true},
+  };
+  for (const Case& c : cases) {
+    const QSizeF box = measureTextBlock(c.text, "", c.bold, false, 24, c.limit);
+    EXPECT_LE(box.width(), c.limit) << c.what;
+    EXPECT_GT(box.height(), measureTextBlock(c.text, "", c.bold, false, 24).height()) << c.what << " is not wrapped";
+    EXPECT_TRUE(textFitsItsBox(c.text, "", c.bold, false, 24, box.width(), box.height())) << c.what;
+    for (const double scale : {1.0, 2.0})
+      for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale) + ", pixel ratio " + std::to_string(ratio));
+        const DrawnText t = drawTextAndReference(c.text, c.bold, false, scale, ratio, c.limit);
+        ASSERT_GT(t.ink, 20);
+        EXPECT_LT(differingPixels(t.drawn, t.reference), t.ink / 20);
+      }
+  }
 }
 
 TEST(RendererOutput, ATextLargerThanItsBoxWrapsAndIsCutAtTheBottom) {

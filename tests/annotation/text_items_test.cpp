@@ -2,8 +2,10 @@
 // the handles of a picked item and deleting.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <cmath>
+#include <limits>
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/fake_annotation_host.h"
@@ -76,6 +78,29 @@ TEST(TextEditingRules, ResizedBoxKeepsItsTopLeftCornerWhateverTheRotation) {
     const QPointF before = textHandleOffset(box, 1), after = textHandleOffset(grown, 1);
     EXPECT_NEAR(before.x(), after.x(), 1e-9);
     EXPECT_NEAR(before.y(), after.y(), 1e-9);
+  }
+}
+
+TEST(TextEditingRules, AWidthLimitRunsFromTheTopLeftCornerToTheAreasEdge) {
+  const double unlimited = std::numeric_limits<double>::infinity();
+  const QRectF area(0, 0, 300, 200);  // y down
+  struct Case {
+    const char* what;
+    TextBox box;
+    double limit;
+  } const cases[] = {
+      {"upright, from the left edge to the right", {60, 30, 48, 28, 0, 18}, 300 - 36},
+      {"near the right edge: at least an empty text's width", {300, 30, 48, 28, 0, 18}, 48},
+      {"a corner outside the area has no limit", {340, 30, 48, 28, 0, 18}, unlimited},
+      {"turned a quarter: down to the bottom", {100, 100, 48, 28, M_PI / 2, 18}, 200 - 76},
+      {"upside down: back to the left edge", {100, 100, 48, 28, M_PI, 18}, 124},
+  };
+  for (const Case& c : cases) {
+    const double limit = textBoxWidthLimit(c.box, area);
+    if (std::isinf(c.limit))
+      EXPECT_TRUE(std::isinf(limit)) << c.what << ": " << limit;
+    else
+      EXPECT_NEAR(limit, c.limit, 1e-9) << c.what;
   }
 }
 
@@ -463,6 +488,69 @@ TEST_F(TextItemsTest, OpeningAnEditorOnTheWhiteboardShowsItsControls) {
     editor.openTextEditorForAnnotation(item(editor.model.annotations.size() - 1), editor.model.annotations.size() - 1);
     EXPECT_EQ(host.whiteboardControlShows, mode == 6 ? 1 : 0) << mode;
     editor.cancelTextEditor();
+  }
+}
+
+// Texts typed at the left of the selection, in its middle and near its right
+// edge: every line stays inside the selection, the box keeps its top-left
+// corner, a text that fits keeps its one line, and opening it again shows the
+// same lines.
+TEST_F(TextItemsTest, TypedTextsWrapAtTheSelectionsRightEdgeAndKeepTheirLinesWhenEditedAgain) {
+  const QString sentence = "Every typed word stays inside the picture when a sentence runs past the right edge today";
+  struct Case {
+    const char* what;
+    double clickX;
+    QString text;
+    bool oneLine;
+  } const cases[] = {
+      {"a short text at the left", 10, "edge text here", true},
+      {"a short text in the middle", 130, "edge text here", true},
+      {"a short text 30 pt inside the edge", 270, "edge text here", false},
+      {"a sentence of fifteen words", 10, sentence, false},
+      {"a sentence in the middle", 150, sentence, false},
+      {"Chinese", 150, QString::fromUtf8("直接复制测试直接复制测试直接复制测试"), false},
+      {"Chinese and English", 150, QString::fromUtf8("直接复制测试 copy now 直接复制测试 and more words"), false},
+      {"two paragraphs", 100, sentence + "\nshort", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = FakeHost{};
+    host.selection = QRectF(0, 0, 300, 200);
+    EditSessionTestAccess::interaction(editor) = InteractionState{};
+    editor.model.annotations.clear();
+    editor.tools.activeTool = kToolText;
+    ASSERT_TRUE(editor.handleTextMouseDownAtPoint({c.clickX, 100}));
+    const double left = std::min(c.clickX, 300.0 - 48);
+    type(c.text);
+    const TextBox typed = textBoxGeometry(*editor.session().interaction().editingTextAnnotation());
+    EXPECT_NEAR(typed.centerX - typed.width / 2, left, 1e-9) << "the text starts where it was clicked";
+    EXPECT_LE(typed.centerX + typed.width / 2, 300.0) << "the box passes the selection's right edge";
+    const QSizeF unwrapped = measureTextBlock(c.text, "", false, false, typed.fontSize);
+    if (c.oneLine) {
+      EXPECT_EQ(QSizeF(typed.width, typed.height), unwrapped) << "a text that fits is not wrapped";
+    } else {
+      EXPECT_GT(typed.height, unwrapped.height()) << "a text past the edge takes more lines";
+    }
+    // The lines every part of the program draws: each inside the box's room.
+    const QFontMetricsF metrics(fontForTextAnnotation("", false, false, typed.fontSize),
+                                const_cast<QPaintDevice*>(referenceTextDevice()));
+    std::vector<std::vector<WrappedLine>> lines;
+    for (const QString& paragraph : c.text.split('\n')) {
+      lines.push_back(textBoxLines(paragraph, "", false, false, typed.fontSize, typed.width));
+      for (const WrappedLine& line : lines.back())
+        EXPECT_LE(metrics.horizontalAdvance(withoutTrailingSpaces(QStringView(paragraph).sliced(line.start, line.length)).toString()),
+                  typed.width - 12);
+    }
+    editor.commitTextEditor();
+    ASSERT_EQ(editor.model.annotations.size(), 1);
+    // Edited again: the same box, so the same lines.
+    ASSERT_TRUE(editor.handleTextMouseDownAtPoint({typed.centerX, -typed.centerY}));
+    ASSERT_TRUE(editor.session().interaction().textEditorOpen());
+    const TextBox again = textBoxGeometry(*editor.session().interaction().editingTextAnnotation());
+    EXPECT_EQ(QSizeF(again.width, again.height), QSizeF(typed.width, typed.height));
+    EXPECT_NEAR(again.centerX, typed.centerX, 1e-9);
+    EXPECT_NEAR(again.centerY, typed.centerY, 1e-9);
+    editor.commitTextEditor();
   }
 }
 

@@ -8,10 +8,14 @@ vex_test(e2e_annotation_tools_test
   TIMEOUT 600
 )
 # The case with every core busy runs alone; the copy and save keys after
-# every tool (a capture per tool and key) and one undo after every tool (a
-# capture per tool) beside the others; the rest together.
+# every tool (a capture per tool and key), one undo after every tool (a
+# capture per tool) and texts typed past the selection's edge beside the
+# others; the rest together.
 set_property(TEST e2e_annotation_tools_test APPEND PROPERTY ENVIRONMENT
-  "GTEST_FILTER=-*OnABusyMachine*:*TheCopyAndSaveKeysActAfterEveryTool*:*OneUndoTakesBackWhatEveryToolMade*")
+  "GTEST_FILTER=-*OnABusyMachine*:*TheCopyAndSaveKeysActAfterEveryTool*:*OneUndoTakesBackWhatEveryToolMade*:*TextsTypedPastTheSelectionsEdge*")
 vex_test_more_cases(e2e_annotation_tools_busy_test e2e_annotation_tools_test FILTER "*OnABusyMachine*")
 vex_test_more_cases(e2e_annotation_tool_keys_test e2e_annotation_tools_test FILTER "*TheCopyAndSaveKeysActAfterEveryTool*")
 vex_test_more_cases(e2e_annotation_tool_undo_test e2e_annotation_tools_test FILTER "*OneUndoTakesBackWhatEveryToolMade*")
+# Texts typed past the selection's edge: a capture per text, place and scale.
+vex_test_more_cases(e2e_annotation_text_wrap_test e2e_annotation_tools_test FILTER "*TextsTypedPastTheSelectionsEdge*"
+                    TIMEOUT 1500)

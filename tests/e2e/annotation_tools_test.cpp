@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -577,6 +578,205 @@ TEST_P(AnnotationTools, TypedTextsStayWholeOnTheScreenAndInTheCopy) {
       EXPECT_TRUE(whole(wordsPerLine(copied, gap))) << "the copy shows " << wordsText(wordsPerLine(copied, gap));
       EXPECT_TRUE(asLong(inkWidthPerLine(copied)))
           << "the copy's lines are " << wordsText(inkWidthPerLine(copied)) << " px long of " << wordsText(widths);
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    }
+  }
+  EXPECT_TRUE(residentRunning());
+}
+
+// How a picture shows red text: its lines (bands of rows with ink), where each
+// line's ink begins and ends, its words (runs of inked columns apart by less
+// than `wordGap`) and all its inked pixels.
+struct TextReading {
+  std::vector<std::pair<int, int>> extents;  // first and last inked column of each line
+  std::vector<int> words;
+  int ink = 0;
+  int right() const {
+    int r = -1;
+    for (const auto& e : extents) r = std::max(r, e.second);
+    return r;
+  }
+};
+
+TextReading readText(const QImage& picture, int wordGap) {
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  TextReading reading;
+  reading.words = wordsPerLine(argb, wordGap);
+  for (const auto& [top, bottom] : reddishRowBands(argb)) {
+    int first = -1, last = -1;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = 0; x < argb.width(); ++x)
+        if (reddish(argb.pixel(x, y))) {
+          ++reading.ink;
+          if (first < 0 || x < first) first = x;
+          last = std::max(last, x);
+        }
+    reading.extents.push_back({first, last});
+  }
+  return reading;
+}
+
+std::string describe(const TextReading& r) {
+  std::string text = std::to_string(r.extents.size()) + " lines of " + wordsText(r.words) + " words, ink";
+  for (const auto& [first, last] : r.extents) text += " " + std::to_string(first) + ".." + std::to_string(last);
+  return text + ", " + std::to_string(r.ink) + " px";
+}
+
+// A text typed near the selection's right edge, or longer than the selection
+// is wide, once ran past the edge and was cut there when finished: the
+// editor showed every word, the picture kept "edge t". Every typed text now
+// stays inside the selection, wrapped at its right edge by words (by
+// characters where a word is wider than the room), a text that fits on one
+// line: while typing, once finished, opened again and in the copy, the same
+// lines, every word present (as much ink as the same text typed unwrapped in
+// a wide selection, and every word of a line counted where no word breaks).
+TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAndInTheCopy) {
+  ASSERT_TRUE(showPicture(backgroundImage(screenRect().size())));
+  const std::string sentence =
+      "every typed word stays inside the picture when a sentence runs past the right edge";
+  const std::string chinese = "\xe7\x9b\xb4\xe6\x8e\xa5\xe5\xa4\x8d\xe5\x88\xb6\xe6\xb5\x8b\xe8\xaf\x95";  // 直接复制测试
+  // 直接复制测试: one spare key each.
+  const uint32_t chineseCodes[] = {0x76F4, 0x63A5, 0x590D, 0x5236, 0x6D4B, 0x8BD5};
+  std::vector<uint8_t> chineseKeys;
+  for (const uint32_t c : chineseCodes) {
+    chineseKeys.push_back(keys().mapSpareKey(0x1000000 + c));
+    ASSERT_NE(chineseKeys.back(), 0) << "no spare key to type a Chinese character with";
+  }
+  // A text typed piece by piece: "#" stands for the six Chinese characters.
+  struct Text {
+    const char* what;
+    std::string typed;
+    int words;  // Latin words, counted on the lines where no word breaks (0: Chinese)
+  };
+  const Text edge{"edge text here", "edge text here", 3};
+  const Text longSentence{"a fifteen-word sentence", sentence, 15};
+  const Text chineseText{"Chinese", "####", 0};
+  const Text mixed{"Chinese and English", "# copy now # and more # words", 0};
+  enum class At { Left, Middle, NearTheRightEdge };
+  struct Case {
+    const Text* text;
+    At at;
+    bool oneLine;  // fits: the design's single line
+  } const cases[] = {
+      {&edge, At::Left, true},           {&edge, At::Middle, true},  {&edge, At::NearTheRightEdge, false},
+      {&longSentence, At::Left, false},  {&chineseText, At::Middle, false}, {&mixed, At::Middle, false},
+  };
+  const auto type = [&](const std::string& text) {
+    std::string latin;
+    for (const char c : text) {
+      if (c != '#') {
+        latin += c;
+        continue;
+      }
+      if (!latin.empty()) typeText(latin);
+      latin.clear();
+      for (const uint8_t key : chineseKeys) keys().tap({key});
+    }
+    if (!latin.empty()) typeText(latin);
+  };
+  for (const int s : {1, 2}) {
+    ASSERT_NO_FATAL_FAILURE(startResidentAtScale(s));
+    const int gap = 4 * s;
+    const QRect selection = s == 1 ? selection_ : QRect(QPoint(201, 181), QSize(1001, 477));
+    // Each text typed where it fits on one line, finished: its ink and words.
+    std::map<const Text*, TextReading> unwrapped;
+    for (const Text* text : {&edge, &longSentence, &chineseText, &mixed}) {
+      SCOPED_TRACE(std::string(text->what) + " unwrapped at scale " + std::to_string(s));
+      const QRect wide(QPoint(21, 181), QSize(screenRect().width() - 42, 160 * s));
+      ASSERT_NO_FATAL_FAILURE(dragSelection(wide));
+      const QPoint at = wide.topLeft() + QPoint(20, 40);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+      screen().click(at);
+      type(text->typed);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", wide.center()));
+      TextReading shown, last;
+      // One line with ink, read the same twice over (it has settled).
+      ASSERT_TRUE(waitFor([&] {
+        last = shown;
+        shown = readText(screen().grabScreen(wide), gap);
+        return shown.extents.size() == 1 && shown.ink > 200 && shown.ink == last.ink && shown.extents == last.extents;
+      }, 20000)) << "the text does not show on one line: " << describe(shown);
+      unwrapped[text] = shown;
+      for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
+        tapKey(0xff1b);
+        waitUntilCaptureEnded(5000);
+      }
+      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+    }
+    for (const Case& c : cases) {
+      const char* where = c.at == At::Left ? "left" : c.at == At::Middle ? "middle" : "30 pt inside the right edge";
+      SCOPED_TRACE(std::string(c.text->what) + " at the " + where + " at scale " + std::to_string(s));
+      putTextOnTheClipboard("no picture");
+      ASSERT_NO_FATAL_FAILURE(dragSelection(selection));
+      const QPoint at = c.at == At::Left     ? selection.topLeft() + QPoint(20, 40)
+                        : c.at == At::Middle ? QPoint(selection.center().x(), selection.top() + 40)
+                                             : QPoint(selection.right() - 30 * s, selection.top() + 40);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", at));
+      screen().click(at);
+      type(c.text->typed);
+      // The screen beside the selection too: a text running past its edge shows there.
+      const QRect around = selection.adjusted(0, 0, 300 * s, 0) & screenRect();
+      const TextReading& reference = unwrapped[c.text];
+      const auto wordsOf = [](const TextReading& r) {
+        int words = 0;
+        for (const int w : r.words) words += w;
+        return words;
+      };
+      // Every word inside the picture `width` wide: as much ink as the text
+      // unwrapped (a Chinese character drawn apart may differ by a few
+      // pixels; a word cut off takes all of its own), and as many words
+      // where no word breaks.
+      const auto whole = [&](const TextReading& r, int width) {
+        if (r.extents.empty() || (c.oneLine && r.extents.size() != 1) || (!c.oneLine && r.extents.size() < 2)) return false;
+        if (r.right() > width - 4) return false;  // past or up to the edge
+        if (std::abs(r.ink - reference.ink) * 100 > reference.ink * 15) return false;
+        // Words apart by the width of a space: told apart surely at scale 2.
+        if (s == 2 && c.text->words > 0 && c.at != At::NearTheRightEdge && wordsOf(r) != wordsOf(reference)) return false;
+        return true;
+      };
+      // The same lines: as many, each as long, each where the first starts.
+      const auto sameLines = [&](const TextReading& a, const TextReading& b) {
+        if (a.extents.size() != b.extents.size() || a.extents.empty()) return false;
+        for (size_t i = 0; i < a.extents.size(); ++i) {
+          const int aLeft = a.extents[i].first - a.extents[0].first, bLeft = b.extents[i].first - b.extents[0].first;
+          const int aLength = a.extents[i].second - a.extents[i].first, bLength = b.extents[i].second - b.extents[i].first;
+          if (std::abs(aLeft - bLeft) > 3 * s || std::abs(aLength - bLength) > 3 * s) return false;
+        }
+        return true;
+      };
+      // Read until the screen shows the same twice over.
+      const auto settled = [&](TextReading& reading, const std::function<bool(const TextReading&)>& good) {
+        TextReading last;
+        return waitFor([&] {
+          last = reading;
+          reading = readText(screen().grabScreen(around), gap);
+          return good(reading) && reading.ink == last.ink && reading.extents == last.extents;
+        }, 20000);
+      };
+      const int width = selection.width();
+      TextReading typing, finished, again, copied;
+      EXPECT_TRUE(settled(typing, [&](const TextReading& r) { return whole(r, width); }))
+          << "while typing the screen shows " << describe(typing) << ", unwrapped " << describe(reference);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection.center()));
+      EXPECT_TRUE(settled(finished, [&](const TextReading& r) { return whole(r, width) && sameLines(r, typing); }))
+          << "once finished the screen shows " << describe(finished) << ", typed " << describe(typing);
+      ASSERT_FALSE(finished.extents.empty());
+      // Opened again, the text shows the same lines.
+      const int firstTop = reddishRowBands(screen().grabScreen(around)).front().first;
+      const QPoint onText = around.topLeft() + QPoint((finished.extents[0].first + finished.extents[0].second) / 2, firstTop + 6 * s);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("text", onText));
+      screen().click(onText);
+      EXPECT_TRUE(settled(again, [&](const TextReading& r) { return whole(r, width) && sameLines(r, finished); }))
+          << "opened again it shows " << describe(again) << ", finished " << describe(finished);
+      ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection.center()));
+      TextReading closed;
+      EXPECT_TRUE(settled(closed, [&](const TextReading& r) { return sameLines(r, finished); }));
+      ASSERT_NO_FATAL_FAILURE(copyWithTheKeyboard());
+      const QImage copy = copiedImage();
+      ASSERT_FALSE(copy.isNull()) << "nothing copied";
+      copied = readText(copy, gap);
+      EXPECT_TRUE(whole(copied, copy.width()) && sameLines(copied, finished))
+          << "the copy shows " << describe(copied) << ", the screen " << describe(finished);
       ASSERT_TRUE(waitUntilCaptureEnded(20000));
     }
   }

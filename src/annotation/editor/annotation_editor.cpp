@@ -196,7 +196,7 @@ void AnnotationEditor::applyTextFontFamily(const QString& familyOrNull, bool bol
   text.bold = bold;
   text.italic = italic;
   TextBox box = textBoxGeometry(after);
-  const QSizeF measured = measureTextBlock(text.text.value_or(QString()), family, bold, italic, box.fontSize);
+  const QSizeF measured = measureTextInItsRoom(after, box, box.fontSize);
   const double W = std::max(measured.width(), 48.0), H = std::max(measured.height(), 28.0);
   const double dx = (W - box.width) / 2, dy = (H - box.height) / 2;
   box.centerX += dx * std::cos(box.rotation) - dy * std::sin(box.rotation);

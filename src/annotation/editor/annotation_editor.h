@@ -225,6 +225,9 @@ class AnnotationEditor {
                               const std::optional<AnnotationItem>& replacement);
   void closeInlineEditorWidget();
   void resizeTextItemToFontSize(qint64 index, double fontSize);
+  // The measured box of a text item at a font size, its lines wrapped where
+  // they would pass the selection's edge (textBoxWidthLimit).
+  QSizeF measureTextInItsRoom(const AnnotationValue& text, const TextBox& box, double fontSize) const;
   void resetFrameWheel();
   void resetLineWheel();
   static int wheelSteps(double& accumulator, double delta, bool precise);

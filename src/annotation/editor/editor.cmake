@@ -24,5 +24,6 @@ vex_library(vex_annotation_editor
 vex_library(vex_annotation_text_editor_widget
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/inline_text_editor_widget.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/given_lines_text_layout.cpp
   LIBS vex_annotation_editor Qt6::Widgets
 )

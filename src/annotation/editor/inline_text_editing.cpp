@@ -2,6 +2,7 @@
 // item that grows with its text, written back to the list as one record only
 // when the edit is committed. The widget itself is the host's.
 #include <algorithm>
+#include <limits>
 
 #include "annotation/editor/annotation_editor.h"
 #include "annotation/editor/text_editing_rules.h"
@@ -53,14 +54,28 @@ QString AnnotationEditor::textDidChange(const QString& text) {
   return kept;
 }
 
+QSizeF AnnotationEditor::measureTextInItsRoom(const AnnotationValue& value, const TextBox& box, double fontSize) const {
+  const BoxBody& text = *value.box();
+  // A text keeps every word inside the selection: it wraps at the selection's
+  // edge. A caption its arrow or badge places, and a text on the whiteboard,
+  // have no edge to keep to.
+  double limit = std::numeric_limits<double>::infinity();
+  const qint64 owner = model.annotationIndexForID(value.common.captionOwnerId.value_or(0));
+  const bool placedByOwner = owner != kNoIndex && !text.captionManuallyPositioned.value_or(false);
+  if (!placedByOwner && !host_.whiteboardConfigured()) {
+    const QRectF area = host_.annotationWorkingRect();
+    limit = textBoxWidthLimit(box, QRectF(area.left(), -area.bottom(), area.width(), area.height()));
+  }
+  return measureTextBlock(text.text.value_or(QString()), text.fontFamily.value_or(QString()), text.bold.value_or(false),
+                          text.italic.value_or(false), fontSize, limit);
+}
+
 void AnnotationEditor::updateTextEditorHeight() {
   if (!interaction.textEditorOpen()) return;
   AnnotationItem& edited = interaction.textEditing->item();
   AnnotationValue value = textValue(edited);
-  const BoxBody& text = *value.box();
   const TextBox box = textBoxGeometry(value);
-  const QSizeF measured = measureTextBlock(text.text.value_or(QString()), text.fontFamily.value_or(QString()),
-                                           text.bold.value_or(false), text.italic.value_or(false), box.fontSize);
+  const QSizeF measured = measureTextInItsRoom(value, box, box.fontSize);
   storeTextBoxGeometry(
       resizeTextBoxKeepingTopLeft(box, std::max(measured.width(), 48.0), std::max(measured.height(), 28.0)), value);
   edited = (value);

@@ -1,5 +1,7 @@
 #include "annotation/editor/inline_text_editor_widget.h"
 
+#include "annotation/editor/given_lines_text_layout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -31,12 +33,16 @@ class InlineEditorTextItem final : public QGraphicsTextItem {
   InlineEditorTextItem() {
     setTextInteractionFlags(Qt::TextEditorInteraction);
     document()->setDocumentMargin(0);
+    lines = new GivenLinesTextLayout(document());
+    document()->setDocumentLayout(lines);
     document()->setUndoRedoEnabled(true);
     // Setting the margin is a step of the document's undo: only typing is.
     document()->clearUndoRedoStacks();
   }
 
   bool composing = false;
+  // The document's layout (the document owns it).
+  GivenLinesTextLayout* lines = nullptr;
   // The slant of an italic text whose family has no italic face (0: none).
   double shear = 0;
 
@@ -219,6 +225,10 @@ void InlineTextEditorWidget::setTextShear(double shear) {
   if (item_->shear == shear) return;
   item_->shear = shear;
   item_->update();
+}
+
+void InlineTextEditorWidget::setLineBreaker(std::function<std::vector<WrappedLine>(const QString&)> breaker) {
+  item_->lines->setLineBreaker(std::move(breaker));
 }
 
 double InlineTextEditorWidget::textShear() const { return item_->shear; }

@@ -11,8 +11,10 @@
 #include <QPointF>
 #include <QRegion>
 #include <functional>
+#include <vector>
 
 #include "annotation/editor/text_editing_rules.h"
+#include "annotation/render/text_wrap.h"
 
 class QGraphicsScene;
 
@@ -34,6 +36,9 @@ class InlineTextEditorWidget final : public QGraphicsView {
   // Slant for an italic without an italic face, drawn about each line's baseline.
   void setTextShear(double shear);
   double textShear() const;
+  // Where each paragraph breaks into lines: the finished text's lines, so
+  // that the editor shows the lines the item will (none: a line a paragraph).
+  void setLineBreaker(std::function<std::vector<WrappedLine>(const QString&)> breaker);
   // Places the editor over the box: `layout` in view points (y up) of a view
   // `viewHeight` high; `scale` the whiteboard zoom (handles grow with it).
   void applyLayout(const InlineEditorLayout& layout, double viewHeight, double scale);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vex::annotation {
 
@@ -63,6 +64,23 @@ TextBox resizeTextBoxKeepingTopLeft(const TextBox& box, double width, double hei
   out.width = width;
   out.height = height;
   return out;
+}
+
+double textBoxWidthLimit(const TextBox& box, const QRectF& area, double least) {
+  const double c = std::cos(box.rotation), s = std::sin(box.rotation);
+  const double hw = box.width / 2, hh = box.height / 2;
+  const QPointF corner(box.centerX - hw * c + hh * s, box.centerY - hw * s - hh * c);
+  constexpr double kSlack = 1e-6;
+  if (corner.x() < area.left() - kSlack || corner.x() > area.right() + kSlack || corner.y() < area.top() - kSlack ||
+      corner.y() > area.bottom() + kSlack)
+    return std::numeric_limits<double>::infinity();
+  // Where the ray from the corner along the box's x axis leaves the area.
+  double reach = std::numeric_limits<double>::infinity();
+  if (c > kSlack) reach = std::min(reach, (area.right() - corner.x()) / c);
+  if (c < -kSlack) reach = std::min(reach, (area.left() - corner.x()) / c);
+  if (s > kSlack) reach = std::min(reach, (area.bottom() - corner.y()) / s);
+  if (s < -kSlack) reach = std::min(reach, (area.top() - corner.y()) / s);
+  return std::max(reach, least);
 }
 
 }  // namespace vex::annotation

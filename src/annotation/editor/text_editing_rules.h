@@ -3,6 +3,7 @@
 // the editor widget goes over an item's box (on a zoomed whiteboard too).
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -55,5 +56,11 @@ InlineEditorLayout inlineEditorLayout(const TextBox& box, QPointF viewCentre, do
 // The box keeps its top-left corner (in its own rotated frame) when it takes
 // a new width and height.
 TextBox resizeTextBoxKeepingTopLeft(const TextBox& box, double width, double height);
+
+// How wide a text box may grow, its top-left corner kept, before its lines
+// wrap: from that corner along the box's own x axis to the edge of `area`
+// (both in the y-down working frame), at least `least`. Unlimited (infinity)
+// when the corner lies outside the area.
+double textBoxWidthLimit(const TextBox& box, const QRectF& area, double least = 48);
 
 }  // namespace vex::annotation

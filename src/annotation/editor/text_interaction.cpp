@@ -21,7 +21,6 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
   const AnnotationItem& before = drag.before();
   const AnnotationKind k = before.kind;
   AnnotationValue updated = withBodyFamily(before, AnnotationKind::Text);
-  const BoxBody& body = *updated.box();
   TextBox g = textBoxGeometry(updated);
   const double x = point.x(), y = point.y();
   const int handle = drag.handle();
@@ -55,8 +54,7 @@ void AnnotationEditor::updateTextInteractionAtPoint(QPointF point) {
     QPointF centre = corner + rotate(theta, w / 2, h / 2);
     if (k == AnnotationKind::Text) {
       tools.textFontSize = f;
-      const QSizeF measured = measureTextBlock(body.text.value_or(QString()), body.fontFamily.value_or(QString()),
-                                               body.bold.value_or(false), body.italic.value_or(false), f);
+      const QSizeF measured = measureTextInItsRoom(updated, g, f);
       const double W = std::max(measured.width(), 48.0), H = std::max(measured.height(), 28.0);
       centre += rotate(theta, (W - w) / 2, (H - h) / 2);
       w = W;

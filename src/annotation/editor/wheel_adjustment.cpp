@@ -99,10 +99,8 @@ void AnnotationEditor::resetAnnotationScrollAccumulators() {
 void AnnotationEditor::resizeTextItemToFontSize(qint64 index, double fontSize) {
   const AnnotationItem before = model.annotations[index];
   AnnotationValue value = withBodyFamily(before, AnnotationKind::Text);
-  const BoxBody& text = *value.box();
   TextBox box = textBoxGeometry(value);
-  const QSizeF measured = measureTextBlock(text.text.value_or(QString()), text.fontFamily.value_or(QString()),
-                                           text.bold.value_or(false), text.italic.value_or(false), fontSize);
+  const QSizeF measured = measureTextInItsRoom(value, box, fontSize);
   // The corner where the text starts stays put.
   const double a = (measured.width() - box.width) / 2, b = (measured.height() - box.height) / 2;
   const double c = std::cos(box.rotation), s = std::sin(box.rotation);

@@ -4,6 +4,7 @@ vex_library(vex_annotation_render
     ${CMAKE_CURRENT_LIST_DIR}/vector_path_painter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shape_primitives.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_fonts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_wrap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_item_drawing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/watermark_spotlight_drawing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mosaic_drawing.cpp

@@ -89,20 +89,65 @@ bool fontHasTraits(const QFont* font, int traitMask) {
   return (traits & traitMask) != 0;
 }
 
-QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size) {
-  const QFont font = fontForTextAnnotation(family, bold, italic, size);
-  const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(referenceTextDevice()));
-  const QStringList lines = text.split(QLatin1Char('\n'));
+namespace {
+// The insets of a text in its box: 6 units left and right.
+constexpr double kTextSideInsets = 12;
+
+// The room of a line in a box: whole units, so that a box measured within a
+// limit (its width rounded up) never holds more than the limit did.
+double lineRoom(double boxWidth) {
+  return std::isfinite(boxWidth) ? std::floor(boxWidth - kTextSideInsets) : boxWidth;
+}
+
+std::vector<WrappedLine> wrapWithMetrics(const QString& paragraph, const QFontMetricsF& metrics, double room) {
+  return wrapParagraph(paragraph, room, [&](QStringView piece) { return metrics.horizontalAdvance(piece.toString()); });
+}
+
+QFontMetricsF measuringMetrics(const QFont& font) {
+  return QFontMetricsF(font, const_cast<QPaintDevice*>(referenceTextDevice()));
+}
+}  // namespace
+
+QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size,
+                        double widthLimit) {
+  const QFontMetricsF metrics = measuringMetrics(fontForTextAnnotation(family, bold, italic, size));
+  const QStringList paragraphs = text.split(QLatin1Char('\n'));
   double widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
-  const double n = std::max<qsizetype>(lines.size(), 1);
-  return {std::max(std::ceil(widest) + 12, 48.0), std::max(std::ceil(metrics.lineSpacing() * n + 8), 28.0)};
+  for (const QString& paragraph : paragraphs) widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+  const double room = lineRoom(widthLimit);
+  qsizetype n = std::max<qsizetype>(paragraphs.size(), 1);
+  if (widest > room) {
+    // Wrapped: each line as wide as its words; the spaces that end a
+    // paragraph count as far as the room reaches.
+    widest = 0;
+    n = 0;
+    for (const QString& paragraph : paragraphs) {
+      const std::vector<WrappedLine> lines = wrapWithMetrics(paragraph, metrics, room);
+      for (const WrappedLine& line : lines) {
+        const QStringView piece = QStringView(paragraph).sliced(line.start, line.length);
+        widest = std::max(widest, metrics.horizontalAdvance(withoutTrailingSpaces(piece).toString()));
+      }
+      const WrappedLine& last = lines.back();
+      widest = std::max(widest, std::min(room, metrics.horizontalAdvance(paragraph.mid(last.start, last.length))));
+      n += qsizetype(lines.size());
+    }
+    // A character wider than the whole room passes it rather than widen the box.
+    widest = std::min(widest, room);
+  }
+  return {std::max(std::ceil(widest) + kTextSideInsets, 48.0),
+          std::max(std::ceil(metrics.lineSpacing() * double(n) + 8), 28.0)};
+}
+
+std::vector<WrappedLine> textBoxLines(const QString& paragraph, const QString& family, bool bold, bool italic,
+                                      double size, double boxWidth) {
+  return wrapWithMetrics(paragraph, measuringMetrics(fontForTextAnnotation(family, bold, italic, size)),
+                         lineRoom(boxWidth));
 }
 
 bool textFitsItsBox(const QString& text, const QString& family, bool bold, bool italic, double size, double width,
                     double height) {
   // Half a unit of slack: a box stored by another build may differ by rounding.
-  const QSizeF measured = measureTextBlock(text, family, bold, italic, size);
+  const QSizeF measured = measureTextBlock(text, family, bold, italic, size, width + 0.5);
   return measured.width() <= width + 0.5 && measured.height() <= height + 0.5;
 }
 

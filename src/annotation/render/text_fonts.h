@@ -10,8 +10,12 @@
 #include <QSizeF>
 #include <QString>
 
+#include <limits>
+#include <vector>
+
 #include "annotation/model/annotation_item.h"
 #include "annotation/model/annotation_value.h"
+#include "annotation/render/text_wrap.h"
 
 namespace vex::annotation {
 
@@ -38,10 +42,22 @@ const QPaintDevice* referenceTextDevice();
 // Trait mask bits: italic 1, bold 2. True when the resolved font shares a bit with the mask.
 bool fontHasTraits(const QFont* font, int traitMask);
 
-QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size);
+// The box of a text: one line per line feed, each as wide as it runs, the
+// box widened by the text's insets (6 units a side), at least 48 x 28. A box
+// no wider than `widthLimit` wraps the lines that do not fit (wrapParagraph,
+// in a room of the limit less the insets, in whole units); a text that fits
+// is measured unwrapped, trailing spaces and all.
+QSizeF measureTextBlock(const QString& text, const QString& family, bool bold, bool italic, double size,
+                        double widthLimit = std::numeric_limits<double>::infinity());
+// The lines of one paragraph of a text in a box `boxWidth` wide, as the box
+// measured by measureTextBlock shows them: a box measured with a limit holds
+// the very lines the limit gave. The editor, the renderer and the measure
+// break lines here and nowhere else.
+std::vector<WrappedLine> textBoxLines(const QString& paragraph, const QString& family, bool bold, bool italic,
+                                      double size, double boxWidth);
 // Whether a box of width x height (in the item's own units) holds the text as
-// measureTextBlock measures it at `size`: such a text is drawn as measured,
-// one line per line feed, at every scale.
+// measureTextBlock measures it at `size` within that width: such a text is
+// drawn as measured, every line whole, at every scale.
 bool textFitsItsBox(const QString& text, const QString& family, bool bold, bool italic, double size, double width,
                     double height);
 

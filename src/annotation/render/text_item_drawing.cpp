@@ -140,60 +140,54 @@ QPainterPath roundedPolygon(const std::vector<QPointF>& corners, double radius, 
   return path;
 }
 
-// The text is measured as one line per "\n" (measureTextBlock); each of those
-// lines is laid out on its own and the lines follow one another at the font's
-// line spacing from the frame's top. A text that measures within its box is
-// drawn as measured: every line whole, none wrapped or cut, at any scale (the
-// line breaker counts a last glyph's overhang that the measured advance
-// leaves out, and the frame's insets do not scale with the text). A box
-// narrower or lower than its text (a stored item whose font this machine
-// lacks) wraps its lines to the frame's width and cuts what does not fit at
-// the bottom. `shear` slants each line about its own baseline.
-void drawTextLines(QPainter& p, const QString& text, const QFont& font, double shear, const QRectF& frame,
-                   bool asMeasured) {
+// The text's lines are the box's (textBoxLines: one paragraph per "\n",
+// wrapped where the box was measured narrower than a paragraph), decided in
+// the item's own units, so that every scale shows the same lines; each is
+// laid out on its own, unwrapped, and the lines follow one another at the
+// font's line spacing from the frame's top. A text that measures within its
+// box is drawn whole (the frame's insets do not scale with the text, and a
+// font's line spacing may round up at a scale). A box lower than its text (a
+// stored item whose font this machine lacks) cuts what does not fit at the
+// bottom. `shear` slants each line about its own baseline.
+struct TextLines {
+  QString text;
+  QString family;
+  bool bold = false, italic = false;
+  double fontSize = 18, boxWidth = 0;
+  bool asMeasured = true;
+};
+
+void drawTextLines(QPainter& p, const TextLines& text, const QFont& font, double shear, const QRectF& frame) {
   const QFontMetricsF metrics(font, p.device());
   QTextOption option;
-  option.setWrapMode(asMeasured ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(QTextOption::NoWrap);
   double y = 0;
-  const auto full = [&] { return !asMeasured && y + metrics.lineSpacing() > frame.height() + 0.01; };
-  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    if (paragraph.isEmpty()) {
-      if (full()) return;
-      y += metrics.lineSpacing();
-      continue;
-    }
-    QTextLayout layout(paragraph, font, p.device());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QList<QTextLine> lines;
-    bool cut = false;
-    while (true) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(frame.width());
-      if (full()) {
-        cut = true;
-        break;
+  for (const QString& paragraph : text.text.split(QLatin1Char('\n'))) {
+    for (const WrappedLine& piece :
+         textBoxLines(paragraph, text.family, text.bold, text.italic, text.fontSize, text.boxWidth)) {
+      if (!text.asMeasured && y + metrics.lineSpacing() > frame.height() + 0.01) return;
+      const QString words = paragraph.mid(piece.start, piece.length);
+      if (!words.isEmpty()) {
+        QTextLayout layout(words, font, p.device());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setPosition(QPointF(0, y));
+        layout.endLayout();
+        if (shear == 0) {
+          line.draw(&p, frame.topLeft());
+        } else {
+          const QPointF baseline = frame.topLeft() + QPointF(0, line.y() + line.ascent());
+          p.save();
+          p.translate(baseline);
+          p.setTransform(QTransform(1, 0, -shear, 1, 0, 0), true);  // rows above the baseline lean right
+          p.translate(-baseline);
+          line.draw(&p, frame.topLeft());
+          p.restore();
+        }
       }
-      line.setPosition(QPointF(0, y));
       y += metrics.lineSpacing();
-      lines.append(line);
     }
-    layout.endLayout();
-    for (const QTextLine& line : lines) {
-      if (shear == 0) {
-        line.draw(&p, frame.topLeft());
-        continue;
-      }
-      const QPointF baseline = frame.topLeft() + QPointF(0, line.y() + line.ascent());
-      p.save();
-      p.translate(baseline);
-      p.setTransform(QTransform(1, 0, -shear, 1, 0, 0), true);  // rows above the baseline lean right
-      p.translate(-baseline);
-      line.draw(&p, frame.topLeft());
-      p.restore();
-    }
-    if (cut) return;
   }
 }
 
@@ -229,8 +223,10 @@ void drawTextAnnotation(QPainter& p, const RenderMapping& m, const AnnotationVal
     const QRectF frame(-box.w / 2 + 6, -box.h / 2 + 4, std::max(box.w - 12, 1.0), std::max(box.h - 8, 1.0));
     p.setPen(colorFromARGB(colorValue(item)));
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    drawTextLines(p, text, fontForDevice(resolved.font, p.device()), resolved.shear, frame,
-                  textFitsItsBox(text, family, bold, italic, fontSize, body.width.value_or(0), body.height.value_or(0)));
+    const double width = body.width.value_or(0), height = body.height.value_or(0);
+    drawTextLines(p, {text, family, bold, italic, fontSize, width,
+                      textFitsItsBox(text, family, bold, italic, fontSize, width, height)},
+                  fontForDevice(resolved.font, p.device()), resolved.shear, frame);
     p.restore();
   }
   if (controls.show) drawControls(p, box, controls);

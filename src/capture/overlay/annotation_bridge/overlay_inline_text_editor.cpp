@@ -78,6 +78,13 @@ void layoutInlineTextEditor(OverlayView& view, const annotation::AnnotationItem&
   const annotation::TextAnnotationFont font = editorFont(workingCopy, scale, widget);
   widget->setTextFont(font.font);
   widget->setTextShear(font.shear);
+  // The lines the finished item will show, broken where its box breaks them.
+  const annotation::BoxBody& text = textOf(workingCopy);
+  widget->setLineBreaker([family = text.fontFamily.value_or(QString()), bold = text.bold.value_or(false),
+                          italic = text.italic.value_or(false), size = text.fontSize.value_or(18),
+                          width = text.width.value_or(0)](const QString& paragraph) {
+    return annotation::textBoxLines(paragraph, family, bold, italic, size, width);
+  });
   QColor color = annotation::colorFromARGB(annotation::colorValue(workingCopy));
   color.setAlphaF(color.alphaF() * annotation::renderOpacity(workingCopy));
   widget->setTextColor(color);
