@@ -10,3 +10,11 @@ vex_test(e2e_pin_launch_test
   ENV display
   TIMEOUT 900
 )
+# Four entries that run beside each other: the cases of the plain start and
+# the kills on a small disk (a start, a kill and a start after it for each of
+# four moments), each without a window manager and under openbox.
+set_property(TEST e2e_pin_launch_test APPEND PROPERTY ENVIRONMENT
+  "GTEST_FILTER=*PinLaunch.*/WithoutWindowManager")
+vex_test_more_cases(e2e_pin_launch_openbox_test e2e_pin_launch_test FILTER "*PinLaunch.*/UnderOpenbox")
+vex_test_more_cases(e2e_pin_launch_kill_test e2e_pin_launch_test FILTER "*PinLaunchOnASmallDisk.*/WithoutWindowManager")
+vex_test_more_cases(e2e_pin_launch_kill_openbox_test e2e_pin_launch_test FILTER "*PinLaunchOnASmallDisk.*/UnderOpenbox")
