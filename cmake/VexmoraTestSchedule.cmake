@@ -70,14 +70,18 @@ set(VEX_SLOW_TEST_SECONDS
   install_second_checkout_package 1000
   automation_fuzz_build 300
   automation_fuzz 150
-  e2e_annotation_tools_test 190
-  e2e_annotation_tools_openbox_test 190
-  e2e_pin_launch_kill_test 150
-  e2e_pin_launch_kill_openbox_test 150
   e2e_scrolling_capture_test 150
   e2e_scrolling_capture_openbox_test 150
-  e2e_pin_launch_test 115
-  e2e_pin_launch_openbox_test 115
+  e2e_pin_launch_late_kill_test 130
+  e2e_pin_launch_late_kill_openbox_test 130
+  e2e_annotation_text_keystrokes_test 100
+  e2e_annotation_text_keystrokes_openbox_test 100
+  e2e_pin_launch_early_kill_test 90
+  e2e_pin_launch_early_kill_openbox_test 90
+  e2e_annotation_tools_test 60
+  e2e_annotation_tools_openbox_test 60
+  e2e_pin_launch_test 40
+  e2e_pin_launch_openbox_test 40
   e2e_history_burst_test 240
   e2e_capture_window_placement_test 170
   e2e_live_capture_outputs_test 145
