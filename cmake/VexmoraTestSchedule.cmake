@@ -17,7 +17,8 @@ set(VEX_TESTS_TAKING_A_CORE
   ocr_system_recognition_test
   ocr_pin_text_recognition_test
   install_package_test
-  install_reproducible_package_test
+  install_second_checkout_package
+  automation_fuzz_build
   automation_fuzz
 )
 
@@ -57,13 +58,32 @@ set(VEX_TESTS_RUNNING_ALONE ${VEX_TESTS_LOADING_EVERY_CORE} ${VEX_TESTS_TIMING_T
 # last leaves one core idle to the end. These are the slow ones, with the
 # longest time in seconds they took in full runs on two cores and on eight, so
 # that they start first (after those that run alone) and the run ends on short
-# ones; the fuzzers' figure includes building them with clang. Every other
-# end-to-end test counts as 15 s, so that they start before the many quick
-# tests, which fill the gaps they leave. `scripts/test-costs` lists a run's
-# costliest tests.
+# ones. A test that others need (the package test, the second checkout's
+# package, the fuzzers' build) starts before those that need it whatever its
+# figure. No entry should take much more than a few minutes on two cores: a
+# longer one ends a run on its own, with the other core idle, and is better
+# split into entries that run beside each other (vex_test_more_cases). Every
+# other end-to-end test counts as 15 s, so that they start before the many
+# quick tests, which fill the gaps they leave. `scripts/test-costs` lists a
+# run's costliest tests.
 set(VEX_SLOW_TEST_SECONDS
-  install_reproducible_package_test 600
-  automation_fuzz 300
+  install_second_checkout_package 1000
+  automation_fuzz_build 300
+  automation_fuzz 150
+  e2e_annotation_text_wrap_test 150
+  e2e_annotation_text_wrap_openbox_test 150
+  e2e_scrolling_capture_test 150
+  e2e_scrolling_capture_openbox_test 150
+  e2e_pin_launch_late_kill_test 130
+  e2e_pin_launch_late_kill_openbox_test 130
+  e2e_annotation_text_keystrokes_test 100
+  e2e_annotation_text_keystrokes_openbox_test 100
+  e2e_pin_launch_early_kill_test 90
+  e2e_pin_launch_early_kill_openbox_test 90
+  e2e_annotation_tools_test 60
+  e2e_annotation_tools_openbox_test 60
+  e2e_pin_launch_test 40
+  e2e_pin_launch_openbox_test 40
   e2e_history_burst_test 240
   e2e_capture_window_placement_test 170
   e2e_live_capture_outputs_test 145
@@ -71,7 +91,6 @@ set(VEX_SLOW_TEST_SECONDS
   e2e_desk_gif_panel_placement_test 90
   ocr_system_recognition_test 85
   ocr_pin_text_recognition_test 80
-  e2e_scrolling_capture_test 75
   e2e_scrolling_capture_uhd_test 75
   e2e_capture_options_test 70
   e2e_desk_capture_placement_test 66

@@ -6,14 +6,20 @@
 # toolbar-preferences file, external OCR answers, pin content files, GIF
 # recordings, the update service's answer, editable states, clipboard text).
 # Every machine does the same work, however fast it is or however busy.
-# Usage: run_fuzz_targets.sh <build-dir> [runs-scale]
+# Usage: run_fuzz_targets.sh [--build-only] <build-dir> [runs-scale]
 # The runs-scale (default 1; VEX_FUZZ_SCALE overrides it) multiplies every
 # target's number of inputs, e.g. 10 for a longer search. Any crash, leak,
 # sanitizer report or broken invariant fails the run and leaves the input in
-# <build-dir>/artifacts/.
+# <build-dir>/artifacts/. --build-only builds the targets and runs none (the
+# suite builds them in an entry of its own, which starts among the first).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:?usage: run_fuzz_targets.sh <build-dir> [runs-scale]}"
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+fi
+build="${1:?usage: run_fuzz_targets.sh [--build-only] <build-dir> [runs-scale]}"
 scale="${VEX_FUZZ_SCALE:-${2:-1}}"
 targets=(fuzz_action_arguments fuzz_action_url fuzz_property_list fuzz_pin_content fuzz_history_meta
          fuzz_toolbar_preferences fuzz_ocr_answer fuzz_json_escape fuzz_gif_reader fuzz_update_manifest
@@ -32,6 +38,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 # One compiler at a time: the test counts as one core in the test schedule.
 cmake --build "$build" -j 1 >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
+[ "$build_only" = 0 ] || exit 0
 
 mkdir -p "$build/artifacts"
 

@@ -204,19 +204,16 @@ class PinLaunchOnASmallDisk : public PinLaunch {
     for (auto it = files.begin(); it != files.end(); ++it) ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(it.key()), it.value()));
     ASSERT_NO_FATAL_FAILURE(writeFile(pinPath(QStringLiteral("manifest.plist")), manifestBytes));
   }
-  std::unique_ptr<SmallDisk> disk_;
-};
-
-TEST_P(PinLaunchOnASmallDisk, AShowThenAKillAtAnyMomentBringsBackEveryPin) {
-  ASSERT_NO_FATAL_FAILURE(mountAndWritePins());
-  if (IsSkipped()) return;
-  const QMap<QString, QByteArray> original = pinFiles();
   // The moments of the kill after the key: at once, once a pin shows, once
   // every pin shows, and once the folder changed after that (a rewrite on
   // its way), or a while later when it does not.
   enum class Moment { AtTheKey, FirstPinShown, EveryPinShown, FolderChanged };
-  for (Moment moment : {Moment::AtTheKey, Moment::FirstPinShown, Moment::EveryPinShown, Moment::FolderChanged}) {
-    SCOPED_TRACE(int(moment));
+  // A start of the pins on the small disk, the group key, a kill at `moment`;
+  // the next start shows every pin, and the files are the same after its quit.
+  void killAtAndBringBackEveryPin(Moment moment) {
+    ASSERT_NO_FATAL_FAILURE(mountAndWritePins());
+    if (IsSkipped()) return;
+    const QMap<QString, QByteArray> original = pinFiles();
     ASSERT_NO_FATAL_FAILURE(launchUntilTheGroupKeyIsHeld());
     const QStringList names = QDir(pinFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     tapKey('h', {kSuper});
@@ -232,8 +229,19 @@ TEST_P(PinLaunchOnASmallDisk, AShowThenAKillAtAnyMomentBringsBackEveryPin) {
     ASSERT_NO_FATAL_FAILURE(startAndShowEveryPin());
     ASSERT_NO_FATAL_FAILURE(stopResident());
     EXPECT_TRUE(pinFiles() == original) << "the pins' files changed";
-    if (HasFailure()) return;
   }
+  std::unique_ptr<SmallDisk> disk_;
+};
+
+// Each moment from the pins as a quit left them, in a home of its own, so
+// that the moments run as entries beside each other.
+TEST_P(PinLaunchOnASmallDisk, AKillAtTheKeyBringsBackEveryPin) { killAtAndBringBackEveryPin(Moment::AtTheKey); }
+TEST_P(PinLaunchOnASmallDisk, AKillOnceAPinShowsBringsBackEveryPin) { killAtAndBringBackEveryPin(Moment::FirstPinShown); }
+TEST_P(PinLaunchOnASmallDisk, AKillOnceEveryPinShowsBringsBackEveryPin) {
+  killAtAndBringBackEveryPin(Moment::EveryPinShown);
+}
+TEST_P(PinLaunchOnASmallDisk, AKillOnceTheFolderChangedBringsBackEveryPin) {
+  killAtAndBringBackEveryPin(Moment::FolderChanged);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, PinLaunch, kAllWindowManagers, windowManagerName);

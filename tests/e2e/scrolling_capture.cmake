@@ -13,9 +13,13 @@ if(_vex_capture_panel_sources)
     TIMEOUT 900
   )
   # Each size's cases with every core busy run alone (an entry of their
-  # own), the others beside other tests.
+  # own), the others beside other tests, at 1920x1080 in two entries: without
+  # a window manager and under openbox.
+  set(_vex_scrolling_capture_apart "*OnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*")
   set_property(TEST e2e_scrolling_capture_test APPEND PROPERTY ENVIRONMENT
-    "GTEST_FILTER=-*OnABusyMachine*:*HardDocumentCaptureE2e.SmallStepsClearOfTheGuide/*")
+    "GTEST_FILTER=*/WithoutWindowManager-${_vex_scrolling_capture_apart}")
+  vex_test_more_cases(e2e_scrolling_capture_openbox_test e2e_scrolling_capture_test
+    FILTER "*/UnderOpenbox-${_vex_scrolling_capture_apart}")
   vex_test_more_cases(e2e_scrolling_capture_busy_test e2e_scrolling_capture_test
     FILTER "*OnABusyMachine*-*LargeStepsOverTheGuideOnABusyMachine*")
   vex_test_more_cases(e2e_scrolling_capture_uhd_test e2e_scrolling_capture_test TIMEOUT 600
