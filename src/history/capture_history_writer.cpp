@@ -30,7 +30,7 @@ namespace {
 // encoder ends within a band of rows, with nothing left over.
 std::optional<QByteArray> encodePng(const QImage& image, const std::atomic<bool>* stop = nullptr) {
   if (image.isNull()) return std::nullopt;
-  QByteArray bytes = vex::capture::encodePngInStrips(image, 1, 1, stop);
+  QByteArray bytes = vex::capture::encodePngInStrips(image, 1, 1, stop, vex::capture::PngMetadata::kColourSpaceAndResolution);
   if (bytes.isEmpty() || (stop && stop->load())) return std::nullopt;
   return bytes;
 }

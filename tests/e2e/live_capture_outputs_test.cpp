@@ -353,8 +353,9 @@ TEST_P(LiveCaptureOutputs, AFailedSaveShowsItsAlertWholeAndCopiesThePathAsItIs) 
                              : QStringLiteral("/proc/sys/net/ipv4/conf/default");
   const QString missing = folder + QStringLiteral("/old-usb-stick/gif-shots/of-last-week/the-lost-ones");
   const QString taken = missing + QStringLiteral("/recording.gif");
-  const QStringList titles = {QStringLiteral("GIF 未能保存到所选位置"),
-                              QStringLiteral("The GIF could not be saved to the chosen location")};
+  // Every alert is titled with the program's name; its message says what
+  // went wrong.
+  const QStringList titles = {QStringLiteral("Vexmora")};
   // The UI language follows the locale at a first launch; a user may also
   // choose Chinese in the settings on an English desktop, where the C
   // library speaks English.

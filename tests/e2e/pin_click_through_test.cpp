@@ -306,6 +306,17 @@ class PinClickThrough : public AutomationEndToEnd {
     return waitForResidentWindow([&](const MappedWindow& w) { return w.geometry == frame; }, milliseconds);
   }
 
+  // A new user's pin over the other application's window, with the keyboard.
+  void startWithAPinThatHasTheKeyboard(std::optional<MappedWindow>& pin) {
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
+    ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
+    other_.openUnder(selection_.adjusted(-200, -200, 200, 200));
+    pin = pinAt(selection_.adjusted(-10, -10, 10, 10), 20000);
+    ASSERT_TRUE(pin) << "no pin at its place";
+    ASSERT_NO_FATAL_FAILURE(giveThePinTheKeyboard(*pin));
+  }
+
   const QRect selection_{QPoint(420, 300), QSize(240, 160)};
   QPoint offset_;  // how far the pin has been dragged
   OtherApplication other_;
@@ -343,13 +354,8 @@ TEST_P(PinClickThrough, EachWayBackMakesThePinTakeTheMouseForOneDrag) {
 // the pin lets the mouse through without the keyboard, and a P pressed in
 // that application brings it back.
 TEST_P(PinClickThrough, APInAnotherApplicationBringsBackAPinThatLostTheKeyboardAsItLetTheMouseThrough) {
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
-  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
-  other_.openUnder(selection_.adjusted(-200, -200, 200, 200));
-  const std::optional<MappedWindow> pin = pinAt(selection_.adjusted(-10, -10, 10, 10), 20000);
-  ASSERT_TRUE(pin) << "no pin at its place";
-  ASSERT_NO_FATAL_FAILURE(giveThePinTheKeyboard(*pin));
+  std::optional<MappedWindow> pin;
+  ASSERT_NO_FATAL_FAILURE(startWithAPinThatHasTheKeyboard(pin));
   const QPoint middle = pin->geometry.center();
   ASSERT_TRUE(waitFor([&] { return other_.windowAt(middle) == pin->id; }, 15000)) << "the pin does not take the mouse";
 
@@ -374,13 +380,8 @@ TEST_P(PinClickThrough, AClickOnThePinHandledLateLeavesTheKeyboardWithTheApplica
   // Under a window manager the manager, not the server, decides on a late
   // request; this case proves the server's refusal.
   if (GetParam() == WindowManager::Openbox) GTEST_SKIP() << "the window manager decides on late requests";
-  ASSERT_NO_FATAL_FAILURE(startResident());
-  ASSERT_NO_FATAL_FAILURE(closeSettingsWindow());
-  ASSERT_NO_FATAL_FAILURE(pinSelectionWithToolbar());
-  other_.openUnder(selection_.adjusted(-200, -200, 200, 200));
-  const std::optional<MappedWindow> pin = pinAt(selection_.adjusted(-10, -10, 10, 10), 20000);
-  ASSERT_TRUE(pin) << "no pin at its place";
-  ASSERT_NO_FATAL_FAILURE(giveThePinTheKeyboard(*pin));
+  std::optional<MappedWindow> pin;
+  ASSERT_NO_FATAL_FAILURE(startWithAPinThatHasTheKeyboard(pin));
   ASSERT_TRUE(waitFor([&] { return keyGlowShown(*pin); }, 15000)) << "the pin with the keyboard shows no key glow";
 
   ASSERT_NO_FATAL_FAILURE(pauseResident());

@@ -127,7 +127,8 @@ QByteArray colourProfileChunk(const QImage& image) {
 
 }  // namespace
 
-QByteArray encodePngInStrips(const QImage& image, int zlibLevel, int threads, const std::atomic<bool>* stop) {
+QByteArray encodePngInStrips(const QImage& image, int zlibLevel, int threads, const std::atomic<bool>* stop,
+                             PngMetadata metadata) {
   if (image.isNull() || stopped(stop)) return {};
   const bool opaque = !image.hasAlphaChannel();
   const QImage pixels = image.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
@@ -179,8 +180,10 @@ QByteArray encodePngInStrips(const QImage& image, int zlibLevel, int threads, co
   header.append(3, char(0));             // deflate, adaptive filtering, no interlace
   QByteArray png("\x89PNG\r\n\x1a\n", 8);
   appendChunk(png, "IHDR", header);
-  if (const QByteArray profile = colourProfileChunk(image); !profile.isEmpty()) appendChunk(png, "iCCP", profile);
-  if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+  const bool keepMetadata = metadata == PngMetadata::kColourSpaceAndResolution;
+  if (const QByteArray profile = keepMetadata ? colourProfileChunk(image) : QByteArray(); !profile.isEmpty())
+    appendChunk(png, "iCCP", profile);
+  if (keepMetadata && image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
     QByteArray resolution;
     appendBigEndian32(resolution, static_cast<uint32_t>(image.dotsPerMeterX()));
     appendBigEndian32(resolution, static_cast<uint32_t>(image.dotsPerMeterY()));

@@ -20,6 +20,7 @@ namespace png_strip_encoder_test {
 namespace {
 
 using vex::capture::encodePngInStrips;
+using vex::capture::PngMetadata;
 
 // Every pixel different from its neighbours, in every channel.
 QImage pattern(QSize size, bool translucent) {
@@ -87,12 +88,20 @@ TEST(PngStripEncoder, ColourSpaceAndResolutionComeBack) {
     source.setColorSpace(c.space);
     source.setDotsPerMeterX(c.dotsPerMeter);
     source.setDotsPerMeterY(c.dotsPerMeter);
-    const QImage back = decode(encodePngInStrips(source, 1, 2));
+    const QImage back = decode(encodePngInStrips(source, 1, 2, nullptr, PngMetadata::kColourSpaceAndResolution));
     ASSERT_FALSE(back.isNull()) << c.what;
     EXPECT_EQ(back.colorSpace(), c.space) << c.what;
     EXPECT_EQ(back.dotsPerMeterX(), c.dotsPerMeter) << c.what;
     EXPECT_EQ(back.dotsPerMeterY(), c.dotsPerMeter) << c.what;
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), source.convertToFormat(QImage::Format_RGB32)) << c.what;
+    // The clipboard's copy: the pixels alone, which a reader compares as they
+    // are.
+    const QImage plain = decode(encodePngInStrips(source, 1, 2));
+    ASSERT_FALSE(plain.isNull()) << c.what;
+    EXPECT_FALSE(plain.colorSpace().isValid()) << c.what;
+    QImage bare = source;
+    bare.setColorSpace(QColorSpace());
+    EXPECT_EQ(plain.convertToFormat(QImage::Format_RGB32), bare.convertToFormat(QImage::Format_RGB32)) << c.what;
   }
 }
 
