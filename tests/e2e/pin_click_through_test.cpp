@@ -377,9 +377,6 @@ TEST_P(PinClickThrough, APInAnotherApplicationBringsBackAPinThatLostTheKeyboardA
 // stopped meanwhile) leaves the keyboard there, though the program has heard
 // of later doings on the desktop by then.
 TEST_P(PinClickThrough, AClickOnThePinHandledLateLeavesTheKeyboardWithTheApplicationThatTookItSince) {
-  // Under a window manager the manager, not the server, decides on a late
-  // request; this case proves the server's refusal.
-  if (GetParam() == WindowManager::Openbox) GTEST_SKIP() << "the window manager decides on late requests";
   std::optional<MappedWindow> pin;
   ASSERT_NO_FATAL_FAILURE(startWithAPinThatHasTheKeyboard(pin));
   ASSERT_TRUE(waitFor([&] { return keyGlowShown(*pin); }, 15000)) << "the pin with the keyboard shows no key glow";

@@ -72,6 +72,21 @@ bool setWindowPassesPointer(QWindow* window, bool passes) {
   return true;
 }
 
+// Asks the server for the keyboard at `time` and reads back where it went:
+// the server ignores a time older than the keyboard's last move, so a press
+// handled late, after the person gave the keyboard to another application,
+// leaves it there.
+bool focusAtTime(xcb_connection_t* c, xcb_window_t window, xcb_timestamp_t time) {
+  const xcb_void_cookie_t set = xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, time);
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  // A window not viewable (yet) is an error, not a refusal: the focus read
+  // back tells either way, the error stays out of the toolkit's log.
+  std::free(xcb_request_check(c, set));
+  const bool ours = reply && reply->focus == window;
+  std::free(reply);
+  return ours;
+}
+
 bool activateWindowForInput(QWindow* window, unsigned long inputTime) {
   xcb_connection_t* c = toolkitConnection();
   if (!c || !window || !window->handle() || inputTime == 0) return false;
@@ -81,14 +96,22 @@ bool activateWindowForInput(QWindow* window, unsigned long inputTime) {
   const std::vector<xcb_atom_t> supported = x11::windowManagerAnnounced(c)
                                                 ? x11::atomListProperty(c, rootWindow(c), internAtom(c, "_NET_SUPPORTED"))
                                                 : std::vector<xcb_atom_t>{};
-  if (activate != XCB_ATOM_NONE && std::find(supported.begin(), supported.end(), activate) != supported.end()) {
-    // 1: from a normal application, at the input's time.
-    x11::sendToWindowManager(c, id, activate, {1, time, 0, 0, 0});
-  } else {
+  if (activate == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), activate) == supported.end()) {
     // The server ignores a time older than the keyboard's last move.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, time);
+    xcb_flush(c);
+    return true;
   }
-  xcb_flush(c);
+  // A manager may grant a late activation whatever its time. A client that
+  // got a press may focus its own window at the press's time, and the server
+  // judges that time; only a focus the server gave goes on to the manager,
+  // whose active window and stacking follow. A refused one is the answer:
+  // nothing later may take the keyboard back for this press.
+  if (focusAtTime(c, id, time)) {
+    // 1: from a normal application, at the input's time.
+    x11::sendToWindowManager(c, id, activate, {1, time, 0, 0, 0});
+    xcb_flush(c);
+  }
   return true;
 }
 
