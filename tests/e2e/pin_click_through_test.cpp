@@ -210,10 +210,15 @@ class PinClickThrough : public AutomationEndToEnd {
   }
 
   // One click on the pin gives it the keyboard (a window manager may take a
-  // moment to hand it over); a click on the pin leaves it in place.
+  // moment to hand it over) and makes it the manager's active window; a click
+  // on the pin leaves it in place.
   void giveThePinTheKeyboard(const MappedWindow& pin) {
     if (!keyboardFocusIn(pin.id)) screen().click(pin.geometry.center());
     ASSERT_TRUE(waitFor([&] { return keyboardFocusIn(pin.id); }, 30000)) << "a click does not give the pin the keyboard";
+    if (GetParam() == WindowManager::Openbox) {
+      EXPECT_TRUE(waitFor([&] { return screen().activeWindow() == pin.id; }, 15000))
+          << "the active window is " << screen().activeWindow() << ", not the pin " << pin.id;
+    }
   }
 
   // P on the pin: the very next click in its middle reaches the window below.

@@ -30,29 +30,6 @@ struct Look {
   int scale;
 };
 
-// The window manager's idea of the active window (_NET_ACTIVE_WINDOW on the
-// root), 0 when none is set.
-uint32_t activeWindow() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  uint32_t active = 0;
-  if (c && !xcb_connection_has_error(c)) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
-    if (atom && atom->atom != XCB_ATOM_NONE) {
-      xcb_get_property_reply_t* reply =
-          xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-      if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        active = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-      std::free(reply);
-    }
-    std::free(atom);
-  }
-  if (c) xcb_disconnect(c);
-  return active;
-}
-
 class SettingsWindowInFront : public VexmoraE2eTest {
  protected:
   // Colours no settings page shows: the other program's two windows.
@@ -124,8 +101,8 @@ class SettingsWindowInFront : public VexmoraE2eTest {
         << ")";
     // The window manager names it the active window.
     if (underWindowManager()) {
-      EXPECT_TRUE(waitFor([&] { return activeWindow() == settings->id; }, 15000))
-          << "the active window is " << activeWindow() << ", not the settings window " << settings->id;
+      EXPECT_TRUE(waitFor([&] { return screen().activeWindow() == settings->id; }, 15000))
+          << "the active window is " << screen().activeWindow() << ", not the settings window " << settings->id;
     }
     // The screen shows it there, not the other program's window.
     double shownOver = 1;

@@ -403,6 +403,18 @@ uint32_t X11TestClient::inputFocus() {
   return focus;
 }
 
+uint32_t X11TestClient::activeWindow() {
+  if (!connected()) return 0;
+  const char name[] = "_NET_ACTIVE_WINDOW";
+  Reply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 1, uint16_t(std::strlen(name)), name), nullptr));
+  if (!atom || atom->atom == XCB_ATOM_NONE) return 0;
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      connection_, xcb_get_property(connection_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.value) < 4) return 0;
+  return *static_cast<const uint32_t*>(xcb_get_property_value(reply.value));
+}
+
 void X11TestClient::setInputFocus(uint32_t window) {
   if (!connected()) return;
   xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);

@@ -106,6 +106,9 @@ class X11TestClient {
   void sync();
   // The window that has the keyboard focus (0 for none).
   uint32_t inputFocus();
+  // The window manager's idea of the active window (_NET_ACTIVE_WINDOW on the
+  // root), 0 when none is set.
+  uint32_t activeWindow();
   // Gives the keyboard focus to the window, as a program may at any time.
   void setInputFocus(uint32_t window);
   // Where the window shows with a window manager's frame around it (its
