@@ -9,12 +9,8 @@
 // In Chinese at scale 1 and 2 and in English; without a window manager and
 // under openbox.
 
-#include <xcb/xcb.h>
-
 #include <QRect>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "e2e/window_order_fixture.h"
