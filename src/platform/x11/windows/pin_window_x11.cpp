@@ -104,9 +104,10 @@ bool activateWindowForInput(QWindow* window, unsigned long inputTime) {
   }
   // A manager may grant a late activation whatever its time. A client that
   // got a press may focus its own window at the press's time, and the server
-  // judges that time; only a focus the server gave goes on to the manager,
-  // whose active window and stacking follow. A refused one is the answer:
-  // nothing later may take the keyboard back for this press.
+  // judges that time. Only a window that holds the keyboard then (the server
+  // took the time, or the manager focused it on the press itself) asks the
+  // manager, whose active window and stacking follow. A refused one is the
+  // answer: nothing later may take the keyboard back for this press.
   if (focusAtTime(c, id, time)) {
     // 1: from a normal application, at the input's time.
     x11::sendToWindowManager(c, id, activate, {1, time, 0, 0, 0});
