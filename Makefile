@@ -47,9 +47,9 @@ build-tests:
 # (a `$` in it needs no doubling). Not part of `make test`.
 SANITIZE_BUILD_DIR ?= build-asan
 SANITIZE_TESTS ?= .
-# A sanitized program runs two to three times slower: the tests' deadlines
-# grow by as much (tests/support/slowness.h).
-SANITIZE_SLOWNESS ?= 3
+# A sanitized program runs about three times slower: the tests built with the
+# sanitizer know it and multiply the slowness they measure by as much
+# (tests/support/slowness.h), and so do ctest's timeouts.
 # QtWebEngine deletes objects of its own with another size than it allocated
 # them with when a text pin's page goes; the runtime cannot suppress that
 # report by frame, so the size check is off (every other check stays on).
@@ -59,5 +59,4 @@ sanitize-test: setup
 	ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS) \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  VEX_TEST_SLOWNESS=$(SANITIZE_SLOWNESS) \
 	  $(MAKE) test BUILD_DIR=$(SANITIZE_BUILD_DIR) CTEST_ARGS='-R "$(subst $$,$$$$,$(value SANITIZE_TESTS))"'

@@ -32,7 +32,7 @@ set(VEX_TESTS_TAKING_A_CORE
 # and the cores that those leave one by one stay idle meanwhile.
 set(VEX_TESTS_LOADING_EVERY_CORE
   e2e_history_burst_test
-  e2e_history_quit_test
+  e2e_history_quit_busy_test
   e2e_scrolling_capture_busy_test
   e2e_scrolling_capture_uhd_busy_test
   e2e_capture_keyboard_test
@@ -157,7 +157,9 @@ set(VEX_SLOW_TEST_SECONDS
 # times a quiet machine's timeout, more (up to 8 times, the most slowness a
 # test's own deadlines allow) where the load as the run starts asks for it, or
 # VEX_TEST_SLOWNESS when set (1 to end a planted hang at a quiet machine's
-# timeout). A test without a
+# timeout). A sanitized tree's program is three times slower on any machine,
+# so there the load's factor is multiplied by 3, as the tests' own deadlines
+# are (kSanitizedProgramSlowness). A test without a
 # timeout of its own counts from the Makefile's 600 s. The script is written
 # here and read by ctest after every test is declared (a test folder's included
 # files come before its tests; a subfolder's come after them).
@@ -199,6 +201,10 @@ else()
     set(_factor 800)
   endif()
   set(_why "load ${_average}, at least 3 times")
+  if(@_vex_program_slowness@ GREATER 1)
+    math(EXPR _factor "${_factor} * @_vex_program_slowness@")
+    string(APPEND _why ", times @_vex_program_slowness@ for a sanitized program")
+  endif()
 endif()
 if(_factor LESS 100)
   set(_factor 100)
@@ -251,6 +257,10 @@ function(vex_schedule_tests)
     endif()
     list(APPEND _vex_timeouts ${test} ${seconds})
   endforeach()
+  set(_vex_program_slowness 1)
+  if(VEXMORA_SANITIZE)
+    set(_vex_program_slowness 3)  # kSanitizedProgramSlowness
+  endif()
   set(script "${CMAKE_BINARY_DIR}/test-deadlines/scale-timeouts.cmake")
   file(CONFIGURE OUTPUT "${script}" CONTENT "${_VEX_TEST_DEADLINES_SCRIPT}" @ONLY)
   set(VEX_TEST_DEADLINES_SCRIPT "${script}")

@@ -55,6 +55,12 @@ SlownessInputs machine(double load, unsigned cores, double spinWallMs = 25, doub
   return in;
 }
 
+// The same machine, seen by a sanitized program.
+SlownessInputs sanitized(SlownessInputs in) {
+  in.programSlowness = vex::test::kSanitizedProgramSlowness;
+  return in;
+}
+
 TEST(SlownessFactor, FollowsTheLoadOnTheCoresWeMayRunOnAndTheShareOfACoreASpinGot) {
   struct Case {
     const char* what;
@@ -85,6 +91,12 @@ TEST(SlownessFactor, FollowsTheLoadOnTheCoresWeMayRunOnAndTheShareOfACoreASpinGo
       {"chosen by hand past the measured bound", machine(0.1, 8, 25, 25, 20.0), 20.0},
       {"chosen by hand without bound", machine(0.1, 8, 25, 25, 1e9), vex::test::kMostChosenSlowness},
       {"chosen below 1 is no choice", machine(24.0, 8, 25, 25, 0.5), 3.0},
+      // A sanitized program is slower on any machine, and slower still on a
+      // loaded one; a factor chosen by hand is taken as it is.
+      {"sanitized on an idle machine", sanitized(machine(0.4, 8)), 3.0},
+      {"sanitized beside other work", sanitized(machine(48.0, 8, 25, 4.5)), 18.0},
+      {"sanitized beyond any sane machine", sanitized(machine(200.0, 8, 25, 1)), 3.0 * kMostSlowness},
+      {"sanitized, chosen by hand", sanitized(machine(48.0, 8, 25, 4.5, 2.0)), 2.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(vex::test::slownessFactor(c.in), c.factor) << c.what;
 }
@@ -117,6 +129,9 @@ TEST(SlownessFactor, ReadsTheChoiceFromTheEnvironmentAndMeasuresWithoutOne) {
     EXPECT_GE(in.spinWallMs, 25) << unreadable;
     EXPECT_GT(in.spinCpuMs, 0) << unreadable;
     EXPECT_GE(vex::test::slownessFactor(in), 1.0) << unreadable;
+    EXPECT_DOUBLE_EQ(in.programSlowness,
+                     vex::test::kBuiltWithAddressSanitizer ? vex::test::kSanitizedProgramSlowness : 1.0)
+        << unreadable;
   }
 }
 

@@ -11,3 +11,7 @@ target_compile_definitions(e2e_history_quit_test PRIVATE TEXT_PICTURE_TOOL="$<TA
 add_dependencies(e2e_history_quit_test vex_e2e_text_picture)
 # The resident inherits it: Tesseract's OpenMP workers spin while they wait.
 set_property(TEST e2e_history_quit_test APPEND PROPERTY ENVIRONMENT OMP_THREAD_LIMIT=1)
+# The quits with every core busy run alone (an entry of their own), the
+# entries kept and the retried pin beside other tests.
+set_property(TEST e2e_history_quit_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*QuitWithWorkPending*")
+vex_test_more_cases(e2e_history_quit_busy_test e2e_history_quit_test FILTER "*QuitWithWorkPending*")

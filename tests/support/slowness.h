@@ -16,6 +16,9 @@
 // - a short spin timed by the wall clock and by the thread's own processor
 //   clock: the share of a core the thread got just now, which sees a load that
 //   came up too recently for the average.
+// A program built with AddressSanitizer (`make sanitize-test`) does the same
+// work several times slower on any machine: there the measured factor is
+// multiplied by that (kSanitizedProgramSlowness), and so is its bound.
 // VEX_TEST_SLOWNESS=<factor> in the environment fixes it by hand (to make a
 // planted fault fail at once, or to see a test with long deadlines).
 //
@@ -40,6 +43,7 @@
 #include <string>
 
 #include "support/busy_loops.h"
+#include "support/sanitizer.h"
 
 namespace vex::test {
 
@@ -56,6 +60,9 @@ struct SlownessInputs {
   // spinning thread got meanwhile (0 when not measured).
   double spinWallMs = 0;
   double spinCpuMs = 0;
+  // How many times slower the program under test runs than a plain build of
+  // it, whatever the machine (kSanitizedProgramSlowness under the sanitizer).
+  double programSlowness = 1;
 };
 
 // A machine slower than this is broken rather than busy: beyond it a wait
@@ -64,6 +71,8 @@ inline constexpr double kMostSlowness = 8.0;
 // A factor chosen by hand may go further (to watch a test with very long
 // deadlines), never without bound.
 inline constexpr double kMostChosenSlowness = 100.0;
+// A sanitized program does its work about this many times slower.
+inline constexpr double kSanitizedProgramSlowness = 3.0;
 
 inline double slownessFactor(const SlownessInputs& in) {
   if (in.chosen && *in.chosen >= 1) return std::min(*in.chosen, kMostChosenSlowness);
@@ -72,7 +81,8 @@ inline double slownessFactor(const SlownessInputs& in) {
   if (in.cores > 0 && in.loadAverage > 0) factor = std::max(factor, in.loadAverage / in.cores);
   // The spin got a share of a core; the program under test gets no more.
   if (in.spinWallMs > 0 && in.spinCpuMs > 0) factor = std::max(factor, in.spinWallMs / in.spinCpuMs);
-  return std::clamp(factor, 1.0, kMostSlowness);
+  const double program = std::max(1.0, in.programSlowness);
+  return std::clamp(factor, 1.0, kMostSlowness) * program;
 }
 
 // A deadline of `milliseconds` on a machine `factor` times slower (rounded up).
@@ -137,6 +147,7 @@ inline SlownessInputs readSlownessInputs() {
   if (in.chosen) return in;
   in.loadAverage = slowness_detail::loadAverage();
   in.cores = coresWeMayRunOn();
+  in.programSlowness = kBuiltWithAddressSanitizer ? kSanitizedProgramSlowness : 1.0;
   // Long enough to span a few of the scheduler's slices beside other work,
   // short enough to cost nothing a test notices.
   timeSpin(25, in);
@@ -148,8 +159,9 @@ inline std::string describeSlowness(const SlownessInputs& in, double factor) {
   if (in.chosen)
     std::snprintf(text, sizeof text, "test slowness: x%.2f (VEX_TEST_SLOWNESS)", factor);
   else
-    std::snprintf(text, sizeof text, "test slowness: x%.2f (load %.1f on %u cores, a spin got %.0f%% of a core)", factor,
-                  in.loadAverage, in.cores, in.spinWallMs > 0 ? 100.0 * in.spinCpuMs / in.spinWallMs : 100.0);
+    std::snprintf(text, sizeof text, "test slowness: x%.2f (load %.1f on %u cores, a spin got %.0f%% of a core%s)", factor,
+                  in.loadAverage, in.cores, in.spinWallMs > 0 ? 100.0 * in.spinCpuMs / in.spinWallMs : 100.0,
+                  in.programSlowness > 1 ? ", a sanitized program" : "");
   return text;
 }
 
