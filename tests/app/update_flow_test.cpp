@@ -7,6 +7,7 @@
 #include "platform/data/user_defaults.h"
 #include "support/cannot_run_here.h"
 #include "support/https_test_server.h"
+#include "support/signal_process.h"
 #include "support/slowness.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ class UpdateFlow : public ::testing::Test {
     oldProcess.kill();
     oldProcess.waitForFinished();
     const QByteArray started = readFile(tree + "/started").trimmed();
-    if (!started.isEmpty()) ::kill(started.toInt(), SIGTERM);
+    if (!started.isEmpty()) vex::test::signalProcess(started.toInt(), SIGTERM);
   }
 
   std::unique_ptr<UpdateController> controller(const QString& programPath = {}) {

@@ -4,6 +4,7 @@
 // moment after its save dialog); and a capture hidden for its save dialog has
 // not ended until its windows are gone.
 #include "e2e/vexmora_e2e.h"
+#include "support/signal_process.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ class ResumeOnKeyPress {
           if (reinterpret_cast<const xcb_input_raw_key_press_event_t*>(received)->detail != keycode) continue;
           pressed_ = true;
           QMetaObject::invokeMethod(
-              QCoreApplication::instance(), [pid] { ::kill(pid_t(pid), SIGCONT); }, Qt::QueuedConnection);
+              QCoreApplication::instance(), [pid] { vex::test::signalProcess(pid, SIGCONT); }, Qt::QueuedConnection);
           return;
         }
         if (xcb_connection_has_error(c_)) return;

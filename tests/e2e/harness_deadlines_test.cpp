@@ -6,16 +6,20 @@
 // it (`waitFor`) or keep their time (`happensWithin`, the grace period of an
 // absence).
 #include "e2e/x11_test_client.h"
+#include "support/signal_process.h"
 #include "support/slowness.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace harness_deadlines_test {
 
@@ -153,6 +157,17 @@ TEST(SlownessDeadlines, AWaitForWorkTakesTheFactorAndAGracePeriodKeepsItsTime) {
   EXPECT_TRUE(vex::test::waitFor([&] { return timer.elapsed() >= 50; }, 5000));
   EXPECT_TRUE(vex::test::happensWithin([&] { return timer.elapsed() >= 100; }, 5000));
   EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// A process a test started and that has ended has no pid (0): kill() would
+// take 0 for the test's whole process group, ctest and every test beside it.
+TEST(SignalProcess, SignalsOneProcessAndNeverAGroup) {
+  QProcess ended;
+  ASSERT_EQ(ended.processId(), 0);
+  EXPECT_FALSE(vex::test::signalProcess(ended.processId(), 0)) << "0 names the caller's process group";
+  EXPECT_FALSE(vex::test::signalProcess(-1, 0)) << "-1 names every process";
+  EXPECT_FALSE(vex::test::signalProcess(-static_cast<long long>(getpgrp()), 0)) << "a negative pid names a group";
+  EXPECT_TRUE(vex::test::signalProcess(getpid(), 0)) << "a live process of ours";
 }
 
 }  // namespace harness_deadlines_test

@@ -12,6 +12,7 @@
 #include "e2e/text_picture.h"
 
 #include "platform/data/property_list.h"
+#include "support/signal_process.h"
 #include "support/slowness.h"
 #include "support/small_disk.h"
 
@@ -49,7 +50,7 @@ class QuitWithWorkPending : public WithRecoveredWorkNotice<HistoryE2eTest> {
   qint64 quitAndTime() {
     QElapsedTimer timer;
     timer.start();
-    if (::kill(pid_t(residentPid()), SIGTERM) != 0) return -1;
+    if (!vex::test::signalProcess(residentPid(), SIGTERM)) return -1;
     if (!waitForResidentExit(60000)) return -1;
     return timer.elapsed();
   }

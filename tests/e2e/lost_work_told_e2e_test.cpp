@@ -9,6 +9,7 @@
 #include "e2e/recovered_work_notice.h"
 
 #include "app/notices/notice_timing.h"
+#include "support/signal_process.h"
 #include "support/small_disk.h"
 
 #include <QDir>
@@ -114,7 +115,7 @@ TEST_P(LostWorkTold, WithTheDataAndCacheDisksFullWhatAQuitLosesIsToldAtTheNextSt
   ASSERT_TRUE(waitFor([&] { return occurrences("pin file write failed") >= 2; }, 30000)) << residentOutput();
 
   // The quit (SIGTERM, as at logout) can keep neither pins nor entries.
-  ASSERT_EQ(::kill(pid_t(residentPid()), SIGTERM), 0);
+  ASSERT_TRUE(vex::test::signalProcess(residentPid(), SIGTERM));
   ASSERT_TRUE(waitForResidentExit(60000)) << "vexmora did not end after SIGTERM";
   EXPECT_TRUE(pinsOnDisk().isEmpty());
   EXPECT_TRUE(historyEntryStems().isEmpty());

@@ -12,6 +12,7 @@
 #include "e2e/history_e2e_fixture.h"
 
 #include "platform/data/property_list.h"
+#include "support/signal_process.h"
 #include "support/slowness.h"
 #include "support/small_disk.h"
 
@@ -347,7 +348,7 @@ TEST_P(PinsOnAFullDataDisk, PinsMadeOnAFullDiskThenAQuitBeforeThereIsRoomComeBac
   // The quit (SIGTERM, as at logout) does not wait for room.
   QElapsedTimer timer;
   timer.start();
-  ASSERT_EQ(::kill(pid_t(residentPid()), SIGTERM), 0);
+  ASSERT_TRUE(vex::test::signalProcess(residentPid(), SIGTERM));
   ASSERT_TRUE(waitForResidentExit(60000)) << "vexmora did not end after SIGTERM";
   EXPECT_LE(timer.elapsed(), scaledDeadline(2500));
   EXPECT_TRUE(pinsOnDisk().isEmpty());

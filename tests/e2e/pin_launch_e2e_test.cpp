@@ -11,6 +11,7 @@
 #include "e2e/history_e2e_fixture.h"
 
 #include "platform/data/property_list.h"
+#include "support/signal_process.h"
 #include "support/small_disk.h"
 
 #include <QBuffer>
@@ -116,7 +117,7 @@ class PinLaunch : public HistoryE2eTest {
   void quitWithin(int deadline) {
     QElapsedTimer timer;
     timer.start();
-    ASSERT_EQ(::kill(pid_t(residentPid()), SIGTERM), 0);
+    ASSERT_TRUE(vex::test::signalProcess(residentPid(), SIGTERM));
     ASSERT_TRUE(waitForResidentExit(60000)) << "vexmora did not end after SIGTERM";
     EXPECT_LE(timer.elapsed(), scaledDeadline(deadline)) << "the quit took " << timer.elapsed() << " ms";
   }

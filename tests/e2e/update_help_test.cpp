@@ -16,6 +16,7 @@
 #include "e2e/vexmora_e2e.h"
 #include "platform/data/update_crypto.h"
 #include "support/https_test_server.h"
+#include "support/signal_process.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST_P(UpdateOnScreen, InstallsTheSignedPackageAndStartsTheNewVersion) {
       30000))
       << "the old tree stays";
   const QByteArray started = readAll(tree_ + "/started").trimmed();
-  if (!started.isEmpty()) ::kill(started.toInt(), SIGTERM);
+  if (!started.isEmpty()) vex::test::signalProcess(started.toInt(), SIGTERM);
 }
 
 TEST_P(UpdateOnScreen, ATamperedDigestLeavesTheInstalledProgramRunning) {

@@ -33,6 +33,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/data/user_defaults.h"
+#include "support/signal_process.h"
 #include "support/slowness.h"
 #include "toolbar/toolbar_action_table.h"
 #include "toolbar/toolbar_geometry.h"
@@ -404,26 +405,26 @@ void VexmoraE2eTest::TearDown() {
 
 void VexmoraE2eTest::pauseWindowManager() {
   ASSERT_EQ(windowManager_.state(), QProcess::Running) << "no window manager to pause";
-  ASSERT_EQ(::kill(static_cast<pid_t>(windowManager_.processId()), SIGSTOP), 0);
+  ASSERT_TRUE(vex::test::signalProcess(windowManager_.processId(), SIGSTOP));
   windowManagerPaused_ = true;
 }
 
 void VexmoraE2eTest::resumeWindowManager() {
   if (!windowManagerPaused_) return;
   windowManagerPaused_ = false;
-  ::kill(static_cast<pid_t>(windowManager_.processId()), SIGCONT);
+  vex::test::signalProcess(windowManager_.processId(), SIGCONT);
 }
 
 void VexmoraE2eTest::pauseResident() {
   ASSERT_EQ(resident_.state(), QProcess::Running) << "no resident to pause";
-  ASSERT_EQ(::kill(static_cast<pid_t>(resident_.processId()), SIGSTOP), 0);
+  ASSERT_TRUE(vex::test::signalProcess(resident_.processId(), SIGSTOP));
   residentPaused_ = true;
 }
 
 void VexmoraE2eTest::resumeResident() {
   if (!residentPaused_) return;
   residentPaused_ = false;
-  ::kill(static_cast<pid_t>(resident_.processId()), SIGCONT);
+  vex::test::signalProcess(resident_.processId(), SIGCONT);
 }
 
 void VexmoraE2eTest::checkResidentExit(const char* how) {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <random>
+#include "support/signal_process.h"
 #include "support/slowness.h"
 
 namespace history_crash_test {
@@ -95,7 +96,7 @@ TEST(HistoryCrash, KilledWriterLosesNoCompleteEntry) {
     }
     // Somewhere inside a later write: encoding, a temporary file, or a rename.
     ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 120000)(random)));
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    vex::test::signalProcess(child.processId(), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(vex::test::scaledDeadline(10000)));
     done = readReported(child, buffer);
     reported.unite(done);

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/signal_process.h"
 #include "support/slowness.h"
 
 namespace vex::app {
@@ -160,7 +161,7 @@ int exitStatusWithin(pid_t child, int seconds) {
     if (std::chrono::steady_clock::now() > deadline) break;
     usleep(10000);
   }
-  kill(child, SIGKILL);
+  vex::test::signalProcess(child, SIGKILL);
   waitpid(child, nullptr, 0);
   return -1;
 }

@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <unistd.h>
+#include "support/signal_process.h"
 #include "support/slowness.h"
 
 namespace vex::app {
@@ -344,7 +345,7 @@ class ProcessTest : public ::testing::Test {
 };
 
 TEST_F(ProcessTest, SecondInstancesWakeTheResidentAndExitWithItsAnswer) {
-  startResident();
+  ASSERT_NO_FATAL_FAILURE(startResident());
   QProcessEnvironment noDisplay = env_;
   noDisplay.remove(QStringLiteral("DISPLAY"));  // a terminal without X
 
@@ -386,7 +387,7 @@ TEST_F(ProcessTest, WakesWithoutArgumentsAreNeverTakenForAnotherUsers) {
   // A second instance without arguments exits as soon as the resident has
   // handled its wake; it used to leave at once, and the resident, asking the
   // bus who had sent it, found nobody and ignored the wake.
-  startResident();
+  ASSERT_NO_FATAL_FAILURE(startResident());
   for (int round = 0; round < 5; ++round) {
     const Run wake = runSecond({}, env_);
     EXPECT_EQ(wake.exitCode, 0) << wake.standardError.toStdString();
@@ -402,15 +403,15 @@ TEST_F(ProcessTest, AWakeOutlastsAResidentSlowToHandleIt) {
   // A busy machine can keep the resident from handling a wake for seconds:
   // the second instance stays until it has, or the resident, asking the bus
   // who sent the wake, would find nobody and take it for another user's.
-  startResident();
-  ASSERT_EQ(::kill(pid_t(resident_.processId()), SIGSTOP), 0);
+  ASSERT_NO_FATAL_FAILURE(startResident());
+  ASSERT_TRUE(vex::test::signalProcess(resident_.processId(), SIGSTOP));
   QProcess second;
   second.setProcessEnvironment(env_);
   second.start(QStringLiteral(VEXMORA_BINARY), {});
   ASSERT_TRUE(second.waitForStarted(vex::test::scaledDeadline(5000)));
   // Past the time a wake waits for a resident to appear.
   const bool leftEarly = second.waitForFinished(4000);
-  ASSERT_EQ(::kill(pid_t(resident_.processId()), SIGCONT), 0);
+  ASSERT_TRUE(vex::test::signalProcess(resident_.processId(), SIGCONT));
   EXPECT_FALSE(leftEarly) << "the second instance left before its wake was handled";
   ASSERT_TRUE(second.waitForFinished(vex::test::scaledDeadline(20000)));
   EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
@@ -438,7 +439,7 @@ TEST_F(ProcessTest, SingleInstanceSelfTestReportsBothSidesAndEndsTheResident) {
 }
 
 TEST_F(ProcessTest, UndecodableArgumentIsRefusedWithoutForwarding) {
-  startResident();
+  ASSERT_NO_FATAL_FAILURE(startResident());
   // QProcess passes arguments as UTF-8: go through the shell for raw bytes.
   QProcess shell;
   shell.setProcessEnvironment(env_);
@@ -450,7 +451,7 @@ TEST_F(ProcessTest, UndecodableArgumentIsRefusedWithoutForwarding) {
 }
 
 TEST_F(ProcessTest, LockHeldButNoSessionBusFailsAtOnce) {
-  startResident();
+  ASSERT_NO_FATAL_FAILURE(startResident());
   QProcessEnvironment noBus = env_;
   noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home_.path() + "/no-bus");
   const qint64 startUp = startUpMilliseconds();
@@ -462,7 +463,7 @@ TEST_F(ProcessTest, LockHeldButNoSessionBusFailsAtOnce) {
 
 TEST_F(ProcessTest, LockPathThatIsAFolderIsLoggedAndTheProcessStaysResident) {
   ASSERT_TRUE(QDir().mkpath(lockFolder() + QStringLiteral("/com.vexmora.Vexmora.lock")));
-  startResident();
+  ASSERT_NO_FATAL_FAILURE(startResident());
   processEventsUntil([&] { return resident_.waitForReadyRead(50); }, 3000);
   const QByteArray err = resident_.readAllStandardError();
   EXPECT_TRUE(err.contains("[Vexmora] 无法打开单实例锁，继续启动: ")) << err.toStdString();
@@ -477,7 +478,7 @@ TEST_F(ProcessTest, UnwritableCacheFolderIsLoggedAndTheProcessStaysResident) {
   const QString cache = env_.value("XDG_CACHE_HOME");
   ASSERT_TRUE(QDir().mkpath(cache));
   ASSERT_TRUE(QFile::setPermissions(cache, QFile::ReadOwner | QFile::ExeOwner));
-  startResident();
+  ASSERT_NO_FATAL_FAILURE(startResident());
   processEventsUntil([&] { return resident_.waitForReadyRead(50); }, 3000);
   const QByteArray err = resident_.readAllStandardError();
   EXPECT_TRUE(err.contains("[Vexmora] 无法创建单实例锁目录，继续启动: ")) << err.toStdString();
