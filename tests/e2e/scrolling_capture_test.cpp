@@ -25,6 +25,7 @@
 #include "e2e/line_list_rows.h"
 #include "e2e/scrolling_document_window.h"
 #include "e2e/vexmora_e2e.h"
+#include "support/sanitizer.h"
 
 namespace scrolling_capture_test {
 
@@ -534,7 +535,9 @@ class ManualCaptureEndedEarlyE2e : public ScrollingCaptureE2e {
       case ManualEnd::FinishItem:
         ASSERT_TRUE(toolbarWindow(30000).has_value()) << "no long-image editor";
         load.reset();
-        expectEditorEndsWith(region, origin, shownRows);
+        // Under the sanitizer the list may draw the last notches after the
+        // program stopped waiting for them: the editor's end is not known.
+        if (kProgramsOwnTimeBoundsHold) expectEditorEndsWith(region, origin, shownRows);
         return;
       case ManualEnd::CopyKey:
         EXPECT_TRUE(waitFor([&] {
@@ -549,8 +552,14 @@ class ManualCaptureEndedEarlyE2e : public ScrollingCaptureE2e {
     }
     load.reset();
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.height(), shownRows) << "the image ends at list row " << origin.y() + image.height() - 1
-                                         << ", the region showed row " << origin.y() + shownRows - 1;
+    if (kProgramsOwnTimeBoundsHold) {
+      EXPECT_EQ(image.height(), shownRows) << "the image ends at list row " << origin.y() + image.height() - 1
+                                           << ", the region showed row " << origin.y() + shownRows - 1;
+    } else {
+      // At least what the list had drawn before the last three notches.
+      EXPECT_GE(image.height(), shownRows - 3 * kEntryRows);
+      EXPECT_LE(image.height(), shownRows);
+    }
     EXPECT_EQ(image.width(), region.width());
     EXPECT_EQ(compareWithDocument(image.convertToFormat(QImage::Format_RGB32), origin), "");
   }

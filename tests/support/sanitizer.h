@@ -18,4 +18,12 @@ inline constexpr bool kBuiltWithAddressSanitizer = false;
 // rest of the test still runs.
 inline constexpr bool kMemoryFiguresHold = !kBuiltWithAddressSanitizer;
 
+// A time the program bounds by its own clock while it waits for another
+// program (how long it gives a scrolled window to draw the notches sent just
+// before an end) holds only outside the sanitizer: there the other program,
+// a test's own window too, draws several times slower and may come after the
+// bound, however the tests' deadlines grow. What follows from such a bound is
+// checked loosely under it; the rest of the test still runs.
+inline constexpr bool kProgramsOwnTimeBoundsHold = !kBuiltWithAddressSanitizer;
+
 }  // namespace vex::test
