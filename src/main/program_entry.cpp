@@ -217,6 +217,14 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
   delegate.setApplicationVersion(QString::fromUtf8(version ? version : ""));
   delegate.setStartupActionArguments(startupArguments);
   delegate.setStartupArgumentsInvalid(startup.hasInvalidArgument);
+  // Every change this process makes to its environment comes before its
+  // first thread: the session bus's connection thread, made while the role
+  // is decided, reads the environment without a lock (libdbus's getenv), and
+  // a variable added meanwhile moves the array it reads. The display backend
+  // settles the toolkit's plugin, the Markdown engine its variables; neither
+  // needs a display, and a second instance never reads them.
+  platform::chooseDisplayBackend();
+  if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   // The role is decided before anything needs a display, so a second
   // instance works from a terminal without DISPLAY.
   delegate.applicationWillFinishLaunching();
@@ -241,9 +249,6 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
   if (terminationRequested()) return delegate.processExitCode();
   // Once, before any decode: each decode checks its own budget against this.
   platform::installImageAllocationLimit();
-  // The display backend before the application object: it settles the toolkit's plugin.
-  platform::chooseDisplayBackend();
-  if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
   if (terminationRequested()) return delegate.processExitCode();
   QApplication app(qtArgc, qtArgv);
   platform::displayBackend().applicationObjectMade();
