@@ -233,6 +233,9 @@ class SelfTest : public VexmoraE2eTest {
 };
 
 TEST_P(SelfTest, SingleInstanceReportsBothRolesAndTheWake) {
+  // The resident gives the wake 8 s by its own clock; a sanitized second
+  // instance on a loaded machine may start later than that.
+  if (!kProgramsOwnTimeBoundsHold) GTEST_SKIP() << "the self-test's own 8 s for the wake does not hold under the sanitizer";
   const auto env = selfTestEnvironment(QStringLiteral("single-instance"),
                                        {{QStringLiteral("VEXMORA_SINGLE_INSTANCE_TEST_ID"), QStringLiteral("e2e-1")}});
   ASSERT_NO_FATAL_FAILURE(start(first_, env));
