@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -1281,8 +1280,12 @@ void VexmoraE2eTest::enableAccessibility() {
   const QDBusMessage enabled = QDBusConnection::sessionBus().call(enable, QDBus::Block, scaledDeadline(30000));
   ASSERT_NE(enabled.type(), QDBusMessage::ErrorMessage)
       << "no accessibility bus: " << enabled.errorMessage().toStdString();
-  QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"));
-  const QDBusReply<QString> address = launcher.call(QStringLiteral("GetAddress"));
+  // A plain call: a QDBusInterface would introspect the launcher and leave
+  // the meta-object it builds in QtDBus's cache, found lost at exit.
+  const QDBusReply<QString> address = QDBusConnection::sessionBus().call(
+      QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                     QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+      QDBus::Block, scaledDeadline(30000));
   ASSERT_TRUE(address.isValid() && !address.value().isEmpty()) << "no accessibility bus address";
   QDBusConnection a11y = QDBusConnection::connectToBus(address.value(), QStringLiteral("e2e-a11y"));
   ASSERT_TRUE(a11y.isConnected());
