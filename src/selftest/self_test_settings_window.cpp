@@ -339,18 +339,21 @@ void SelfTestRunner::runSettingsWindowSelfTest() {
   controller->showSettingsSection(5, false, false);
   // The paste shortcut goes to the focused field, and a field takes the
   // focus only in the active window: the window's activation is awaited.
+  // Each look is held by the timer that runs it, never by itself: once the
+  // window is measured nothing holds it and it goes.
   auto waited = std::make_shared<int>(0);
   auto measure = std::make_shared<std::function<void()>>();
-  *measure = [this, controller, waited, measure] {
+  std::weak_ptr<std::function<void()>> self = measure;
+  *measure = [this, controller, waited, self] {
     QWidget* window = controller->controls().window;
     if (window && !window->isActiveWindow() && ++*waited < 200) {
       window->activateWindow();
-      after(50, *measure);
+      if (auto again = self.lock()) after(50, [again] { (*again)(); });
       return;
     }
     measureSettingsWindow(*controller);
   };
-  after(0, *measure);
+  after(0, [measure] { (*measure)(); });
 }
 
 void SelfTestRunner::measureSettingsWindow(settings::SettingsController& controller) {
