@@ -60,7 +60,9 @@ TEST_P(UsageGuidePlacement, TheGuideNeverCoversTheToolbarWhereverTheSelectionIs)
                                [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5;
         },
         8000))
-        << "the guide is not on the screen";
+        << "the guide is not on the screen: guide " << guide->id << " at " << guide->geometry.x() << ","
+        << guide->geometry.y() << " " << guide->geometry.width() << "x" << guide->geometry.height()
+        << (captureWindows().empty() ? ", the capture has closed;" : ";") << describeWindows(residentWindows());
     // Esc leaves the tool (its palette with the variant strip goes), then the
     // capture: one key each, awaited, so that no Esc meant for this capture is
     // still on its way when the next one opens.
