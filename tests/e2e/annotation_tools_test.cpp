@@ -79,7 +79,11 @@ class AnnotationTools : public VexmoraE2eTest {
   }
 
   int reddishPixelsAround(QPoint centre, int radius) {
-    const QImage shown = screen().grabScreen(QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)));
+    return reddishPixelsIn(QRect(centre - QPoint(radius, radius), QSize(2 * radius + 1, 2 * radius + 1)));
+  }
+
+  int reddishPixelsIn(const QRect& area) {
+    const QImage shown = screen().grabScreen(area);
     int count = 0;
     for (int y = 0; y < shown.height(); ++y)
       for (int x = 0; x < shown.width(); ++x) count += reddish(shown.pixel(x, y));
@@ -111,15 +115,27 @@ class AnnotationTools : public VexmoraE2eTest {
     const std::optional<QPoint> button = toolbarActionCentre(action);
     ASSERT_TRUE(button.has_value());
     screen().movePointer(next.x() - 3, next.y());
-    // Beside the icon, on the button's face: the icon grows with the scale.
-    const QPoint face = *button - QPoint(12 * int(uiScale()), 0);
-    ASSERT_TRUE(waitFor(
-        [&] {
-          const QRgb c = screen().pixelAt(face);
-          return qBlue(c) > 215 && qGreen(c) > 90 && qGreen(c) < 115;
-        },
-        15000))
+    ASSERT_TRUE(waitFor([&] { return shownChosen(*button); }, 15000))
         << "the " << action << " button does not show it chosen";
+  }
+
+  // Whether the toolbar's button at `button` (its centre) shows its tool
+  // chosen: its blue highlight beside the icon, on the button's face (the
+  // icon grows with the scale).
+  bool shownChosen(QPoint button) {
+    const QRgb c = screen().pixelAt(button - QPoint(12 * int(uiScale()), 0));
+    return qBlue(c) > 215 && qGreen(c) > 90 && qGreen(c) < 115;
+  }
+
+  // Esc leaves the tool chosen (its button lets go of its highlight), the
+  // next Esc closes the capture: each key awaited before the next.
+  void leaveToolThenCapture(std::string_view action) {
+    const std::optional<QPoint> button = toolbarActionCentre(action);
+    ASSERT_TRUE(button.has_value());
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitFor([&] { return !shownChosen(*button); }, 15000)) << "Esc does not leave the " << action << " tool";
+    tapKey(0xff1b);
+    ASSERT_TRUE(waitUntilCaptureEnded(20000)) << "the capture stays after Esc";
   }
 
   const QRect selection_{QPoint(301, 181), QSize(421, 277)};
@@ -441,12 +457,11 @@ TEST_P(AnnotationTools, TextTypedKeyByKeyShowsWholeAtEveryKeystroke) {
         EXPECT_FALSE(seen.darkBar) << "a dark bar crosses the letters";
         ASSERT_EQ(seen.stems, 2 * typed);
       }
-      // Esc drops the new text, the next closes the capture.
-      for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
-        tapKey(0xff1b);
-        waitUntilCaptureEnded(5000);
-      }
-      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+      // Esc drops the new text (its ink goes), the next closes the capture.
+      tapKey(0xff1b);
+      ASSERT_TRUE(waitFor([&] { return reddishPixelsIn(area) == 0; }, 20000)) << "Esc does not drop the new text";
+      tapKey(0xff1b);
+      ASSERT_TRUE(waitUntilCaptureEnded(20000)) << "the capture stays after Esc";
     }
   }
   EXPECT_TRUE(residentRunning());
@@ -697,11 +712,7 @@ TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAn
         return shown.extents.size() == 1 && shown.ink > 200 && shown.ink == last.ink && shown.extents == last.extents;
       }, 20000)) << "the text does not show on one line: " << describe(shown);
       unwrapped[text] = shown;
-      for (int esc = 0; esc < 3 && !captureWindowIds().empty(); ++esc) {
-        tapKey(0xff1b);
-        waitUntilCaptureEnded(5000);
-      }
-      ASSERT_TRUE(waitUntilCaptureEnded(20000));
+      ASSERT_NO_FATAL_FAILURE(leaveToolThenCapture("frame"));
     }
     for (const Case& c : cases) {
       const char* where = c.at == At::Left ? "left" : c.at == At::Middle ? "middle" : "30 pt inside the right edge";

@@ -45,31 +45,45 @@ TEST_P(UsageGuidePlacement, TheGuideNeverCoversTheToolbarWhereverTheSelectionIs)
     ASSERT_TRUE(toolbar) << "no toolbar";
     ASSERT_TRUE(clickToolbarAction("arrow"));
     // The guide: one more window of ours, 360 wide, beside the capture and the toolbar.
-    const std::optional<MappedWindow> guide = waitForResidentWindow([&](const MappedWindow& w) {
+    const auto isGuide = [&](const MappedWindow& w) {
       return w.geometry.width() == 360 && w.geometry != toolbar->geometry && screenRect().contains(w.geometry);
-    });
+    };
+    std::optional<MappedWindow> guide = waitForResidentWindow(isGuide);
     ASSERT_TRUE(guide) << "no usage guide";
+    // Drawn in front where it stays: its dark panel shows on the screen, not
+    // the picture, at the place read twice alike (it moves off a picker that
+    // shows after it, as a person sees it go there).
+    const bool drawn = waitFor(
+        [&] {
+          const std::optional<MappedWindow> before = guide;
+          guide.reset();
+          for (const MappedWindow& w : residentWindows())
+            if (isGuide(w)) guide = w;
+          return guide && before && guide->id == before->id && guide->geometry == before->geometry &&
+                 fractionShown(guide->geometry.adjusted(12, 12, -12, -12),
+                               [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5;
+        },
+        8000);
+    ASSERT_TRUE(guide) << "the guide went" << (captureWindows().empty() ? " with the capture;" : ";")
+                       << describeWindows(residentWindows());
+    EXPECT_TRUE(drawn) << "the guide is not on the screen: guide " << guide->id << " at " << guide->geometry.x() << ","
+                       << guide->geometry.y() << " " << guide->geometry.width() << "x" << guide->geometry.height()
+                       << (captureWindows().empty() ? ", the capture has closed;" : ";")
+                       << describeWindows(residentWindows());
     EXPECT_FALSE(guide->geometry.intersects(toolbar->geometry))
         << "the guide covers the toolbar: guide " << guide->geometry.x() << "," << guide->geometry.y() << " toolbar "
         << toolbar->geometry.x() << "," << toolbar->geometry.y();
     EXPECT_FALSE(guide->geometry.intersects(c.selection)) << "the guide covers the selection with places left free";
-    // Drawn in front: its dark panel shows on the screen, not the picture.
-    EXPECT_TRUE(waitFor(
-        [&] {
-          return fractionShown(guide->geometry.adjusted(12, 12, -12, -12),
-                               [](QPoint, QRgb c) { return isDarkPanelPixel(c); }) > 0.5;
-        },
-        8000))
-        << "the guide is not on the screen";
     // Esc leaves the tool (its palette with the variant strip goes), then the
     // capture: one key each, awaited, so that no Esc meant for this capture is
     // still on its way when the next one opens.
+    const auto isArrowPalette = [](const MappedWindow& w) { return w.geometry.size() == QSize(228, 92); };
+    ASSERT_TRUE(waitForResidentWindow(isArrowPalette, 15000)) << "the arrow's palette does not show";
     tapKey(0xff1b);
     ASSERT_TRUE(waitFor(
         [&] {
           const std::vector<MappedWindow> shown = residentWindows();
-          return std::none_of(shown.begin(), shown.end(),
-                              [&](const MappedWindow& w) { return w.geometry.size() == QSize(228, 92); });
+          return std::none_of(shown.begin(), shown.end(), isArrowPalette);
         },
         15000))
         << "the arrow's palette stays after Esc";
