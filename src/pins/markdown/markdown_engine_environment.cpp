@@ -25,11 +25,15 @@ bool hasRenderNode() {
 
 }  // namespace
 
+namespace {
+bool sandboxLeftOffHere = false;
+}  // namespace
+
 void prepareMarkdownEngineEnvironment(bool toolkitOpenGL) {
   // Chromium refuses to start its sandbox as root (CI runs as root).
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    platform::logLine("Markdown 渲染沙箱已关闭：进程以 root 身份运行");
+    sandboxLeftOffHere = true;
   }
   if (!toolkitOpenGL || !hasRenderNode()) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -43,6 +47,13 @@ void prepareMarkdownEngineEnvironment(bool toolkitOpenGL) {
   // fails at once and loads nothing; with a GL integration the user named, it
   // is the context the library would otherwise make itself as it is loaded.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void logMarkdownEngineEnvironment() {
+  static bool logged = false;
+  if (logged || !sandboxLeftOffHere) return;
+  logged = true;
+  platform::logLine("Markdown 渲染沙箱已关闭：进程以 root 身份运行");
 }
 
 }  // namespace vex::pins::markdown

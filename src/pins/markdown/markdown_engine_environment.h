@@ -7,6 +7,12 @@
 
 namespace vex::pins::markdown {
 
+// Sets the variables only: it runs early in every process, a second
+// instance's command line too, whose terminal hears nothing of it.
 void prepareMarkdownEngineEnvironment(bool toolkitOpenGL);
+// Tells the log, once, what the preparation chose that a person may want to
+// know (the sandbox left off for a process running as root); called as the
+// engine is first loaded.
+void logMarkdownEngineEnvironment();
 
 }  // namespace vex::pins::markdown

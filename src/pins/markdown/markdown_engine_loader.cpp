@@ -28,6 +28,7 @@ struct ModuleRenderer {
   MarkdownEngine* loadedEngine() {
     if (loadTried) return engine;
     loadTried = true;
+    markdown::logMarkdownEngineEnvironment();
     if (moduleFiles.isEmpty()) moduleFiles = markdownEngineModuleFiles();
     QStringList errors;
     for (const QString& file : moduleFiles) {
