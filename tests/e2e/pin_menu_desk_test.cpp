@@ -60,12 +60,15 @@ class PinMenuOnADesk : public CapturePlacementTest {
     std::set<uint32_t> before;
     for (const MappedWindow& w : residentWindows()) before.insert(w.id);
     screen().movePointer(m.center().x(), m.center().y());
-    tapKey('v', {0xffeb, 0xffe1});  // Super+Shift+V
-    return waitForResidentWindow(
-        [&](const MappedWindow& w) {
-          return !before.count(w.id) && m.contains(w.geometry) && w.geometry.width() > 600 * look_.scale;
-        },
-        15000);
+    // Tapped once the resident holds the hot key: right after a restart it
+    // may not have grabbed it yet, and a tap then reaches another window.
+    std::optional<MappedWindow> pin;
+    tapHotKey('v', {0xffeb, 0xffe1}, [&] {  // Super+Shift+V
+      for (const MappedWindow& w : residentWindows())
+        if (!before.count(w.id) && m.contains(w.geometry) && w.geometry.width() > 600 * look_.scale) pin = w;
+      return pin.has_value();
+    });
+    return pin;
   }
 
   // The menu one right-click at `at` opens, once its first rows are drawn.
