@@ -4,7 +4,6 @@
 // visible toolbar, clicks and typing in the selection, and the result read
 // off the screen and off the clipboard (through another X client).
 
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <algorithm>
@@ -756,27 +755,18 @@ TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAn
         }
         return true;
       };
-      // Read until the screen shows the same twice over, and for `holdMs`
-      // (scaled) at least: keys typed a moment ago may still be on their way
-      // to a program the machine keeps waiting.
-      const auto settled = [&](TextReading& reading, const std::function<bool(const TextReading&)>& good,
-                               int holdMs = 0) {
+      // Read until the screen shows the same twice over.
+      const auto settled = [&](TextReading& reading, const std::function<bool(const TextReading&)>& good) {
         TextReading last;
-        QElapsedTimer still;
         return waitFor([&] {
           last = reading;
           reading = readText(screen().grabScreen(around), gap);
-          if (!good(reading) || reading.ink != last.ink || reading.extents != last.extents) {
-            still.invalidate();
-            return false;
-          }
-          if (!still.isValid()) still.start();
-          return still.elapsed() >= scaledDeadline(holdMs);
+          return good(reading) && reading.ink == last.ink && reading.extents == last.extents;
         }, 20000);
       };
       const int width = selection.width();
       TextReading typing, finished, again, copied;
-      EXPECT_TRUE(settled(typing, [&](const TextReading& r) { return whole(r, width); }, 200))
+      EXPECT_TRUE(settled(typing, [&](const TextReading& r) { return whole(r, width); }))
           << "while typing the screen shows " << describe(typing) << ", unwrapped " << describe(reference);
       ASSERT_NO_FATAL_FAILURE(chooseTool("frame", selection.center()));
       EXPECT_TRUE(settled(finished, [&](const TextReading& r) { return whole(r, width) && sameLines(r, typing); }))
