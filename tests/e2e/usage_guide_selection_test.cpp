@@ -86,7 +86,12 @@ class UsageGuideKeepsClearOfTheSelection : public CapturePlacementTest {
                    }) >= 0.4;
           },
           10000))
-          << "the handle at " << at.x() << "," << at.y() << " does not show";
+          << "the handle at " << at.x() << "," << at.y() << " does not show; our windows over it:" << [&] {
+               std::vector<MappedWindow> over;
+               for (const MappedWindow& w : shownBesideCapture())
+                 if (w.geometry.intersects(square)) over.push_back(w);
+               return describeWindows(over);
+             }();
     }
   }
 

@@ -15,8 +15,10 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vex::capture {
@@ -110,6 +112,7 @@ ColorPickerHudWindow* OverlayColorPickerHud::hudFor(const OverlayView& view) con
 
 void OverlayColorPickerHud::hideColorPickerHud(OverlayView& view) {
   view.state().colorPicker.lastColorHudTime = 0;
+  view.state().colorPicker.followUpQueued = false;
   if (ColorPickerHudWindow* hud = hudOrNull(view)) {
     hud->hideImmediately();
     ColorPickerHudOwner::releaseOwnership(hud);
@@ -120,6 +123,20 @@ void OverlayColorPickerHud::hideColorPickerHud(OverlayView& view) {
 void OverlayColorPickerHud::updateColorPickerHud(OverlayView& view) {
   updateColorPickerHudAtScreenPoint(view, screenPointForPointerPixel(sources_.cursorPosition(), colorHudScreenForView(view)),
                                     false);
+}
+
+void OverlayColorPickerHud::followPointerWhenDue(OverlayView& view, double seconds) {
+  auto& picker = view.state().colorPicker;
+  if (picker.followUpQueued) return;
+  picker.followUpQueued = true;
+  const int milliseconds = std::max(1, int(std::ceil(seconds * 1000)));
+  QPointer<OverlayView> guard = &view;
+  QTimer::singleShot(milliseconds, Qt::PreciseTimer, &view, [guard] {
+    // Called off by a hide or an update made meanwhile.
+    if (!guard || !guard->state().colorPicker.followUpQueued) return;
+    guard->state().colorPicker.followUpQueued = false;
+    captureSeams(*guard).colorPicker->updateColorPickerHud(*guard);
+  });
 }
 
 bool OverlayColorPickerHud::mayShowAt(OverlayView& view, QPointF screenPoint, QPointF qtGlobal) const {
@@ -160,8 +177,12 @@ void OverlayColorPickerHud::updateColorPickerHudAtScreenPoint(OverlayView& view,
   }
   auto& picker = view.state().colorPicker;
   const double now = sources_.now();
-  if (!colorHudUpdateDue(now, picker.lastColorHudTime, force)) return;
+  if (!colorHudUpdateDue(now, picker.lastColorHudTime, force)) {
+    followPointerWhenDue(view, picker.lastColorHudTime + kColorHudThrottleSeconds - now);
+    return;
+  }
   picker.lastColorHudTime = now;
+  picker.followUpQueued = false;
 
   const OverlayWindow* window = view.parentWindow();
   const double scale = effectiveBackingScale(screen->devicePixelRatio());

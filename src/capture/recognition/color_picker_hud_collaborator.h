@@ -54,6 +54,10 @@ class OverlayColorPickerHud final : public ColorPickerHud {
   struct CaptureHud;
   ColorPickerHudWindow* hudOrNull(const OverlayView& view) const;
   bool mayShowAt(OverlayView& view, QPointF screenPoint, QPointF qtGlobal) const;
+  // An update skipped for the throttle is made once its time is over, at the
+  // pointer as it is then: where the pointer stops within that time the HUD
+  // still comes to it rather than stay where the pointer was.
+  void followPointerWhenDue(OverlayView& view, double seconds);
 
   Sources sources_;
 };

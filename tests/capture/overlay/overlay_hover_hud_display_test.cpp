@@ -338,6 +338,49 @@ TEST_F(HoverHudDisplayTest, HudFollowsThePointerWithTheFrozenColour) {
   EXPECT_FALSE(hud->isVisible());
 }
 
+// The pointer stops within the throttle's time after the HUD last moved (a
+// quick drag that ends, the pointer then taken away): the move skipped then
+// is made once its time is over, so the HUD comes to where the pointer rests
+// rather than stay behind, over the selection's corner say. A hide in that
+// time calls it off.
+TEST_F(HoverHudDisplayTest, HudComesToThePointerThatStopsWithinTheThrottle) {
+  double clock = 100;
+  OverlayColorPickerHud::Sources sources;
+  sources.now = [&clock] { return clock; };
+  hud_ = std::make_shared<OverlayColorPickerHud>(sources);
+  seams_.colorPicker = hud_;
+  OverlayWindow* window = openCapture();
+  ASSERT_TRUE(window);
+  OverlayView& view = *window->overlayView();
+  const auto movedTo = [&](int x, int y) {
+    return moveTo(x, y) && waitUntil([&] { return QCursor::pos() == QPoint(x, y); });
+  };
+  // Whatever moved the HUD as the capture opened did so long before.
+  clock += 1;
+  ASSERT_TRUE(movedTo(400, 300));
+  ASSERT_TRUE(waitUntil([&] { return hud_->isColorPickerHudVisible(view); }));
+  ColorPickerHudWindow* hud = hud_->hudFor(view);
+  ASSERT_TRUE(hud);
+  ASSERT_TRUE(waitUntil([&] { return hud->positionText() == "p(400,300)"; })) << hud->positionText().toStdString();
+
+  // The clock stands still: the next move comes within the throttle's time.
+  ASSERT_TRUE(movedTo(700, 500));
+  ASSERT_TRUE(waitUntil([&] { return view.state().colorPicker.followUpQueued; }));
+  EXPECT_EQ(hud->positionText(), "p(400,300)");
+  clock += kColorHudThrottleSeconds;
+  EXPECT_TRUE(waitUntil([&] { return hud->positionText() == "p(700,500)"; })) << hud->positionText().toStdString();
+  EXPECT_EQ(hud->geometry().topLeft(), QPoint(710, 511));
+  EXPECT_TRUE(hud->isVisible());
+
+  ASSERT_TRUE(movedTo(500, 400));
+  ASSERT_TRUE(waitUntil([&] { return view.state().colorPicker.followUpQueued; }));
+  hud_->hideColorPickerHud(view);
+  clock += kColorHudThrottleSeconds;
+  test::spinEventLoop(100);
+  EXPECT_FALSE(hud->isVisible());
+  EXPECT_EQ(hud->positionText(), "p(700,500)");
+}
+
 TEST_F(HoverHudDisplayTest, OnlyOneHudShowsAndOurOwnPanelsHideIt) {
   // The OCR result panel says where it lies; the HUD never covers it. A
   // capture takes the seams it is opened with.

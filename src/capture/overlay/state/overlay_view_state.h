@@ -172,6 +172,7 @@ struct HoverRecognitionState {
 
 struct ColorPickerState {
   double lastColorHudTime = 0;
+  bool followUpQueued = false;  // an update skipped for the throttle, to be made when due
   QPointF colorPickerScreenPoint;
   bool pinnedColorPickerEnabled = false;
   bool pinnedColorPickerOptionDown = false;
