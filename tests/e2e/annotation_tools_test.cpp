@@ -752,8 +752,9 @@ TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAn
       // after them does: Shift+Home marks the last line up to the caret, End
       // lets go of it with the caret back at the end. Only then does the
       // screen show the whole text typed, however long the keys took to
-      // reach the program.
-      // (Inside the selection, away from its border and handles.)
+      // reach the program. The highlight is looked for inside the selection,
+      // away from its border and handles; the look after End, which finds
+      // none, shows that nothing else passes for it.
       const QRect inside = selection.adjusted(6 * s, 6 * s, -6 * s, -6 * s);
       const auto marked = [&] { return markedPlaces(screen().grabScreen(inside), 2 * s + 1) > 0; };
       tapKey(0xff50, {0xffe1});  // Shift+Home
