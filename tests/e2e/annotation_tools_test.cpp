@@ -631,6 +631,27 @@ TextReading readText(const QImage& picture, int wordGap) {
   return reading;
 }
 
+// Where a picture shows a text marked in the editor: the places where a
+// square `side` pixels wide is blue all over (the highlight behind the marked
+// text). The text box's dashed frame is blue too, but thinner than that.
+int markedPlaces(const QImage& picture, int side) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  const int w = rgb.width(), h = rgb.height();
+  // Blue pixels above and left of each place, summed (one row and column more).
+  std::vector<int> sums(size_t(w + 1) * (h + 1), 0);
+  const auto at = [&](int x, int y) -> int& { return sums[size_t(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < w; ++x)
+      at(x + 1, y + 1) = (qBlue(line[x]) - qRed(line[x]) > 60) + at(x, y + 1) + at(x + 1, y) - at(x, y);
+  }
+  int places = 0;
+  for (int y = side; y <= h; ++y)
+    for (int x = side; x <= w; ++x)
+      places += at(x, y) - at(x - side, y) - at(x, y - side) + at(x - side, y - side) == side * side;
+  return places;
+}
+
 std::string describe(const TextReading& r) {
   std::string text = std::to_string(r.extents.size()) + " lines of " + wordsText(r.words) + " words, ink";
   for (const auto& [first, last] : r.extents) text += " " + std::to_string(first) + ".." + std::to_string(last);
@@ -727,6 +748,19 @@ TEST_P(AnnotationTools, TextsTypedPastTheSelectionsEdgeWrapInsideItOnTheScreenAn
       type(c.text->typed);
       // The screen beside the selection too: a text running past its edge shows there.
       const QRect around = selection.adjusted(0, 0, 300 * s, 0) & screenRect();
+      // The editor has taken every typed key once it shows what a key typed
+      // after them does: Shift+Home marks the last line up to the caret, End
+      // lets go of it with the caret back at the end. Only then does the
+      // screen show the whole text typed, however long the keys took to
+      // reach the program. The highlight is looked for inside the selection,
+      // away from its border and handles; the look after End, which finds
+      // none, shows that nothing else passes for it.
+      const QRect inside = selection.adjusted(6 * s, 6 * s, -6 * s, -6 * s);
+      const auto marked = [&] { return markedPlaces(screen().grabScreen(inside), 2 * s + 1) > 0; };
+      tapKey(0xff50, {0xffe1});  // Shift+Home
+      ASSERT_TRUE(waitFor(marked, 20000)) << "Shift+Home marks nothing in the editor";
+      tapKey(0xff57);  // End
+      ASSERT_TRUE(waitFor([&] { return !marked(); }, 20000)) << "End leaves the editor's text marked";
       const TextReading& reference = unwrapped[c.text];
       const auto wordsOf = [](const TextReading& r) {
         int words = 0;
