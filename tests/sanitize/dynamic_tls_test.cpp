@@ -14,12 +14,12 @@ namespace dynamic_tls_test {
 
 namespace {
 
-struct Run {
+struct ProbeRun {
   int exitCode = -1;  // -1: did not exit normally
   std::string output;  // standard output and standard error together
 };
 
-Run runProbe(const char* mode) {
+ProbeRun runProbe(const char* mode) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return {};
   const pid_t pid = ::fork();
@@ -32,7 +32,7 @@ Run runProbe(const char* mode) {
     ::_exit(127);
   }
   ::close(pipeEnds[1]);
-  Run run;
+  ProbeRun run;
   char buffer[4096];
   for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
     if (n > 0) run.output.append(buffer, static_cast<size_t>(n));
@@ -52,7 +52,7 @@ TEST(DynamicTlsLeakCheck, AThreadsDynamicTlsBlockAtTheMisreadOffsetKeepsTheCheck
   const Case cases[] = {{"", false}, {"leak", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("probe mode \"") + c.mode + "\"");
-    const Run run = runProbe(c.mode);
+    const ProbeRun run = runProbe(c.mode);
     ASSERT_NE(run.output.find("held at offset 16"), std::string::npos)
         << "the probe placed no TLS block where the check misread it:\n"
         << run.output;
