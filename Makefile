@@ -53,7 +53,15 @@ SANITIZE_TESTS ?= .
 # QtWebEngine deletes objects of its own with another size than it allocated
 # them with when a text pin's page goes; the runtime cannot suppress that
 # report by frame, so the size check is off (every other check stays on).
-SANITIZE_ASAN_OPTIONS ?= new_delete_type_mismatch=0:detect_leaks=1:halt_on_error=1
+# Debian 12's runtime (GCC 12) guesses the bounds of a thread's dynamic TLS
+# block (a loaded library's thread-locals) from the two words before it
+# whenever the block starts 16 bytes into a page, as glibc before 2.25 laid
+# them out; today's glibc mallocs these blocks, so those words are the
+# allocator's own header, and the leak check at exit scans a range made of
+# them and crashes ("Tracer caught signal 11"). Without that interception the
+# blocks are scanned as the heap blocks they are, reached from the thread's
+# DTV, so a pointer held only there still counts (sanitize_dynamic_tls_test).
+SANITIZE_ASAN_OPTIONS ?= new_delete_type_mismatch=0:intercept_tls_get_addr=0:detect_leaks=1:halt_on_error=1
 sanitize-test: setup
 	@if [ ! -f $(SANITIZE_BUILD_DIR)/build.ninja ]; then cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DVEXMORA_SANITIZE=ON; fi
 	ASAN_OPTIONS=$(SANITIZE_ASAN_OPTIONS) \

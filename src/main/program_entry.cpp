@@ -30,6 +30,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <cerrno>
 #include <chrono>
@@ -296,11 +297,12 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
   // written and released by now, so the process ends without it.
   auto released = std::make_shared<std::promise<void>>();
   std::future<void> enginesReleased = released->get_future();
+  std::thread releasing;
   try {
-    std::thread([released] {
+    releasing = std::thread([released] {
       platform::tesseractReleaseEngines();
       released->set_value();
-    }).detach();
+    });
   } catch (...) {
     platform::tesseractReleaseEngines();
     released->set_value();
@@ -310,6 +312,9 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
     std::fflush(nullptr);
     std::_Exit(delegate.processExitCode());
   }
+  // Released: the thread only ends now. No thread of ours is still ending
+  // while the statics go (and a sanitized build's leak check stops them).
+  if (releasing.joinable()) releasing.join();
   // A tray host that never answered still holds the worker that asked it,
   // until the bus gives up on it (25 s), and the application object would
   // wait for that worker as it goes. Everything of ours is written and

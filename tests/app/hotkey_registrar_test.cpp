@@ -124,11 +124,54 @@ TEST_F(HotkeyRegistrarTest, ModeHotkeysUseTheirIdsAndFailSilently) {
 
 TEST_F(HotkeyRegistrarTest, FailedUnregisterKeepsTheOldRegistration) {
   ASSERT_TRUE(registrar->registerHistoryHotkey());
+  store.setInteger("HistoryHotkey_KeyCode", 5);  // a new combination: the old grab must go
   hotkeys.failUnregister = true;
   EXPECT_FALSE(registrar->registerHistoryHotkey());
   EXPECT_NE(registrar->historyHotKeyRef(), 0u);
   EXPECT_NE(logs.back().find("历史 Dock 快捷键注销失败"), std::string::npos);
   hotkeys.failUnregister = false;
+}
+
+// What the settings window does as a recording ends: every slot registered
+// again. A slot whose combination stayed keeps its grab throughout; only
+// changed ones let go (two mode slots trading theirs among them).
+TEST_F(HotkeyRegistrarTest, RegisteringAgainKeepsEveryUnchangedGrabAndLetsGoOnlyOfChangedOnes) {
+  const auto registerAll = [&] {
+    EXPECT_TRUE(registrar->registerGlobalHotkey());
+    EXPECT_TRUE(registrar->registerClipboardHotkey());
+    EXPECT_TRUE(registrar->registerHistoryHotkey());
+    registrar->registerModeHotkeys();
+  };
+  registerAll();
+  const auto before = hotkeys.live;
+  ASSERT_EQ(before.size(), 15u);
+  rectItem = pinItem = {-2, -2};
+  registerAll();
+  EXPECT_TRUE(hotkeys.released.empty());
+  EXPECT_EQ(hotkeys.live.size(), before.size());
+  for (const auto& [ref, registration] : before) EXPECT_EQ(hotkeys.live.count(ref), 1u) << registration.id.id;
+  EXPECT_EQ(rectItem, std::make_pair(0, 0x1200)) << "the tray shows the kept capture shortcut";
+  EXPECT_EQ(pinItem, std::make_pair(9, 0x1200));
+
+  const std::pair<uint32_t, uint32_t> scroll{hotkeySlotKeyCode(store, 1), hotkeySlotModifiers(store, 1)};
+  const std::pair<uint32_t, uint32_t> ruler{hotkeySlotKeyCode(store, 3), hotkeySlotModifiers(store, 3)};
+  store.setInteger("Hotkey_KeyCode", 40);
+  store.setInteger("Hotkey_Modifiers", 0x900);
+  for (const auto& [slot, combination] : {std::pair{1, ruler}, std::pair{3, scroll}}) {
+    store.setInteger(keyCodeKey(hotkeySlotPrefix(slot)), combination.first);
+    store.setInteger(modifiersKey(hotkeySlotPrefix(slot)), combination.second);
+  }
+  registerAll();
+  EXPECT_EQ(hotkeys.released, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0x1200}, scroll, ruler}));
+  EXPECT_EQ(hotkeys.live.size(), before.size());
+  ASSERT_NE(hotkeys.findById(1), nullptr);
+  EXPECT_EQ(std::make_pair(hotkeys.findById(1)->keyCode, hotkeys.findById(1)->modifiers), std::make_pair(40u, 0x900u));
+  const auto holds = [&](int slot) {
+    const auto it = hotkeys.live.find(registrar->refForSlot(slot));
+    return it == hotkeys.live.end() ? std::pair<uint32_t, uint32_t>{} : std::pair{it->second.keyCode, it->second.modifiers};
+  };
+  EXPECT_EQ(holds(1), ruler);
+  EXPECT_EQ(holds(3), scroll);
 }
 
 TEST_F(HotkeyRegistrarTest, EventsReachTheCommandsAndTheSelectSlotModifiersDecideTheRelease) {

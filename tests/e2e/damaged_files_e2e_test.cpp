@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QtEndian>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <functional>
@@ -47,8 +48,12 @@ class DamagedFiles : public WithRecoveredWorkNotice<HistoryE2eTest> {
   // Every file of the pin-group folder and the folder itself.
   void expectPrivatePinFolder() {
     EXPECT_EQ(mode(pinFolder()), 0700);
-    for (const QString& name : QDir(pinFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-      EXPECT_EQ(mode(pinPath(name)), 0600) << name.toStdString();
+    for (const QString& name : QDir(pinFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+      const int found = mode(pinPath(name));
+      // A temporary file the program renamed into place since the listing.
+      if (found == -1 && errno == ENOENT && name.endsWith(QLatin1String(".tmp"))) continue;
+      EXPECT_EQ(found, 0600) << name.toStdString();
+    }
   }
 
   // A pin of `selection` made by the toolbar, its picture, source and state

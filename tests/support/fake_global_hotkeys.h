@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace vex::test {
 
@@ -27,7 +28,11 @@ class FakeGlobalHotkeys : public platform::GlobalHotkeys {
   }
   int32_t unregisterHotkey(platform::GlobalHotkeyRef ref) override {
     if (failUnregister) return platform::kHotkeyStatusInvalid;
-    return live.erase(ref) ? platform::kHotkeyStatusOk : platform::kHotkeyStatusInvalid;
+    const auto it = live.find(ref);
+    if (it == live.end()) return platform::kHotkeyStatusInvalid;
+    released.push_back({it->second.keyCode, it->second.modifiers});
+    live.erase(it);
+    return platform::kHotkeyStatusOk;
   }
   void setEventHandler(EventHandler h) override { handler = std::move(h); }
 
@@ -43,6 +48,9 @@ class FakeGlobalHotkeys : public platform::GlobalHotkeys {
 
   std::set<std::pair<uint32_t, uint32_t>> taken;
   std::map<platform::GlobalHotkeyRef, Registration> live;
+  // Every combination let go, in order: a grab let go and taken again had a
+  // moment in which a press reached the focused window instead.
+  std::vector<std::pair<uint32_t, uint32_t>> released;
   bool failUnregister = false;
   EventHandler handler;
   platform::GlobalHotkeyRef next = 1;

@@ -54,13 +54,21 @@ bool HotkeyRegistrar::registerReportedSlot(int slot, GlobalHotkeyRef& ref, bool 
     call(clipboard ? hooks_.clearClipboardShortcutMenuItem : hooks_.clearRectShortcutMenuItem);
   };
   if (!hotkeySlotEnabled(store_, slot)) {
-    if (ref) hotkeys_.unregisterHotkey(ref);
+    if (ref) release(ref);
     ref = 0;
     clearItem();
     return true;
   }
   const uint32_t keyCode = hotkeySlotKeyCode(store_, slot);
   const uint32_t modifiers = hotkeySlotModifiers(store_, slot);
+  const auto showOnTray = [&] {
+    call(clipboard ? hooks_.updateClipboardShortcutMenuItem : hooks_.updateRectShortcutMenuItem, keyCode,
+         modifiers);
+  };
+  if (holdsStoredCombination(ref, slot)) {
+    showOnTray();
+    return true;
+  }
   // Ctrl+V would take paste away from every application.
   const bool modifiersStored = store_.hasStoredValue(modifiersKey(hotkeySlotPrefix(slot)));
   if (modifiersStored && keyCode == kKeyCodeV && modifiers == kCarbonCommandMask) {
@@ -69,7 +77,7 @@ bool HotkeyRegistrar::registerReportedSlot(int slot, GlobalHotkeyRef& ref, bool 
     return false;
   }
   if (ref) {
-    const int32_t status = hotkeys_.unregisterHotkey(ref);
+    const int32_t status = release(ref);
     if (status != platform::kHotkeyStatusOk) {
       reportHotkeyRegistrationFailure(clipboard, status);
       return false;
@@ -77,12 +85,10 @@ bool HotkeyRegistrar::registerReportedSlot(int slot, GlobalHotkeyRef& ref, bool 
     ref = 0;
   }
   GlobalHotkeyRef newRef = 0;
-  int32_t status = hotkeys_.registerHotkey(keyCode, modifiers,
-                                           {kHotkeySignature, hotkeyIdentifierForSlot(slot)}, &newRef);
+  int32_t status = take(keyCode, modifiers, {kHotkeySignature, hotkeyIdentifierForSlot(slot)}, &newRef);
   if (status == platform::kHotkeyStatusOk && newRef) {
     ref = newRef;
-    call(clipboard ? hooks_.updateClipboardShortcutMenuItem : hooks_.updateRectShortcutMenuItem,
-         keyCode, modifiers);
+    showOnTray();
     return true;
   }
   if (status == platform::kHotkeyStatusOk) status = platform::kHotkeyStatusParamError;
@@ -99,8 +105,9 @@ void HotkeyRegistrar::reportHotkeyRegistrationFailure(bool clipboard, int32_t st
 }
 
 bool HotkeyRegistrar::registerHistoryHotkey() {
+  if (hotkeySlotEnabled(store_, kHistorySlot) && holdsStoredCombination(historyHotKeyRef_, kHistorySlot)) return true;
   if (historyHotKeyRef_) {
-    const int32_t status = hotkeys_.unregisterHotkey(historyHotKeyRef_);
+    const int32_t status = release(historyHotKeyRef_);
     if (status != platform::kHotkeyStatusOk) {
       shellLog(QStringLiteral("历史 Dock 快捷键注销失败，OSStatus=") + QString::number(status));
       return false;
@@ -111,8 +118,7 @@ bool HotkeyRegistrar::registerHistoryHotkey() {
   const uint32_t keyCode = hotkeySlotKeyCode(store_, kHistorySlot);
   const uint32_t modifiers = hotkeySlotModifiers(store_, kHistorySlot);
   GlobalHotkeyRef newRef = 0;
-  int32_t status = hotkeys_.registerHotkey(
-      keyCode, modifiers, {kHotkeySignature, hotkeyIdentifierForSlot(kHistorySlot)}, &newRef);
+  int32_t status = take(keyCode, modifiers, {kHotkeySignature, hotkeyIdentifierForSlot(kHistorySlot)}, &newRef);
   if (status == platform::kHotkeyStatusOk && newRef) {
     historyHotKeyRef_ = newRef;
     return true;
@@ -139,42 +145,65 @@ GlobalHotkeyRef* HotkeyRegistrar::modeRefForSlot(int slot) {
 }
 
 void HotkeyRegistrar::registerModeHotkeys() {
-  unregisterModeHotkeys();
+  // First every grab that no longer fits its slot goes, so that one slot may
+  // take the combination another just gave up.
   for (int slot : kModeSlots) {
-    if (!hotkeySlotEnabled(store_, slot)) continue;
+    GlobalHotkeyRef* ref = modeRefForSlot(slot);
+    if (!*ref || (hotkeySlotEnabled(store_, slot) && holdsStoredCombination(*ref, slot))) continue;
+    release(*ref);
+    *ref = 0;
+  }
+  for (int slot : kModeSlots) {
+    GlobalHotkeyRef* ref = modeRefForSlot(slot);
+    if (*ref || !hotkeySlotEnabled(store_, slot)) continue;
     GlobalHotkeyRef newRef = 0;
-    const int32_t status =
-        hotkeys_.registerHotkey(hotkeySlotKeyCode(store_, slot), hotkeySlotModifiers(store_, slot),
+    const int32_t status = take(hotkeySlotKeyCode(store_, slot), hotkeySlotModifiers(store_, slot),
                                 {kHotkeySignature, hotkeyIdentifierForSlot(slot)}, &newRef);
-    *modeRefForSlot(slot) = status == platform::kHotkeyStatusOk ? newRef : 0;
+    *ref = status == platform::kHotkeyStatusOk ? newRef : 0;
   }
 }
 
 void HotkeyRegistrar::unregisterModeHotkeys() {
   for (int slot : kModeSlots) {
     GlobalHotkeyRef* ref = modeRefForSlot(slot);
-    if (*ref) hotkeys_.unregisterHotkey(*ref);
+    if (*ref) release(*ref);
     *ref = 0;
   }
 }
 
 void HotkeyRegistrar::unregisterGlobalHotkeys() {
   for (GlobalHotkeyRef* ref : {&hotKeyRef_, &clipboardHotKeyRef_, &historyHotKeyRef_, &hotkeyValidationRef_}) {
-    if (*ref) hotkeys_.unregisterHotkey(*ref);
+    if (*ref) release(*ref);
     *ref = 0;
   }
 }
 
 int32_t HotkeyRegistrar::registerValidationHotkey(uint32_t keyCode, uint32_t carbonModifiers) {
   unregisterValidationHotkey();
-  return hotkeys_.registerHotkey(keyCode, carbonModifiers,
-                                 {kHotkeyValidationSignature, kHotkeyValidationId},
-                                 &hotkeyValidationRef_);
+  return take(keyCode, carbonModifiers, {kHotkeyValidationSignature, kHotkeyValidationId}, &hotkeyValidationRef_);
 }
 
 void HotkeyRegistrar::unregisterValidationHotkey() {
-  if (hotkeyValidationRef_) hotkeys_.unregisterHotkey(hotkeyValidationRef_);
+  if (hotkeyValidationRef_) release(hotkeyValidationRef_);
   hotkeyValidationRef_ = 0;
+}
+
+int32_t HotkeyRegistrar::take(uint32_t keyCode, uint32_t modifiers, GlobalHotkeyId id, GlobalHotkeyRef* ref) {
+  const int32_t status = hotkeys_.registerHotkey(keyCode, modifiers, id, ref);
+  if (status == platform::kHotkeyStatusOk && *ref) held_[*ref] = {keyCode, modifiers};
+  return status;
+}
+
+int32_t HotkeyRegistrar::release(GlobalHotkeyRef ref) {
+  const int32_t status = hotkeys_.unregisterHotkey(ref);
+  if (status == platform::kHotkeyStatusOk) held_.erase(ref);
+  return status;
+}
+
+bool HotkeyRegistrar::holdsStoredCombination(GlobalHotkeyRef ref, int slot) const {
+  const auto it = ref ? held_.find(ref) : held_.end();
+  return it != held_.end() && it->second.keyCode == hotkeySlotKeyCode(store_, slot) &&
+         it->second.modifiers == hotkeySlotModifiers(store_, slot);
 }
 
 GlobalHotkeyRef HotkeyRegistrar::refForSlot(int slot) const {

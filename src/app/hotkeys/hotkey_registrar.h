@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 namespace vex::app {
 
@@ -62,6 +63,13 @@ class HotkeyRegistrar {
  private:
   bool registerReportedSlot(int slot, platform::GlobalHotkeyRef& ref, bool clipboard);
   platform::GlobalHotkeyRef* modeRefForSlot(int slot);
+  // Every grab goes through these two, which keep what each registration holds.
+  int32_t take(uint32_t keyCode, uint32_t modifiers, platform::GlobalHotkeyId id, platform::GlobalHotkeyRef* ref);
+  int32_t release(platform::GlobalHotkeyRef ref);
+  // Whether `ref` already holds the slot's stored combination. Such a grab is
+  // kept, never let go to be taken again: a press in between would reach the
+  // focused window instead.
+  bool holdsStoredCombination(platform::GlobalHotkeyRef ref, int slot) const;
 
   platform::GlobalHotkeys& hotkeys_;
   ShortcutSettingsStore& store_;
@@ -75,6 +83,10 @@ class HotkeyRegistrar {
   platform::GlobalHotkeyRef delayHotKeyRef_ = 0;                      // slot 7
   std::array<platform::GlobalHotkeyRef, 4> desktopToolHotKeyRefs_{};  // slots 8-11
   std::array<platform::GlobalHotkeyRef, 3> pinGroupHotKeyRefs_{};     // slots 12-14
+  struct Combination {
+    uint32_t keyCode, modifiers;
+  };
+  std::map<platform::GlobalHotkeyRef, Combination> held_;
 };
 
 }  // namespace vex::app
