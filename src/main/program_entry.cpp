@@ -223,9 +223,12 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
   // is decided, reads the environment without a lock (libdbus's getenv), and
   // a variable added meanwhile moves the array it reads. The display backend
   // settles the toolkit's plugin, the Markdown engine its variables; neither
-  // needs a display, and a second instance never reads them.
+  // needs a display, and a second instance never reads them. Qt's
+  // accessibility switch goes in too, for the bridge to keep or take away
+  // later: taking a variable away moves nothing.
   platform::chooseDisplayBackend();
   if (const auto& prepare = pins::markdownRendererService().prepareBeforeApplication) prepare();
+  platform::reserveAccessibilitySwitch();
   // The role is decided before anything needs a display, so a second
   // instance works from a terminal without DISPLAY.
   delegate.applicationWillFinishLaunching();
@@ -236,6 +239,7 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
   char* qtArgv[] = {argv[0], nullptr};
 
   if (delegate.secondaryInstance()) {
+    platform::releaseAccessibilitySwitch();
     restoreDefaultTerminationHandling();
     QCoreApplication app(qtArgc, qtArgv);
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.runSecondaryInstance(); });

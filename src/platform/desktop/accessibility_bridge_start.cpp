@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace vex::platform {
 namespace {
@@ -56,9 +57,34 @@ Launcher askLauncher() {
   return readAccessibilityBusStatus(kLauncherTimeoutMilliseconds).answered ? Launcher::Answered : Launcher::Silent;
 }
 
-bool chosenByEnvironment() { return qEnvironmentVariableIsSet(kAlwaysOnVariable) || !qEnvironmentVariableIsEmpty(kBusAddressVariable); }
+bool sessionChoseItself() {
+  return qEnvironmentVariableIsSet(kAlwaysOnVariable) || !qEnvironmentVariableIsEmpty(kBusAddressVariable);
+}
+
+// What the session chose, as the switch was put in place; unset before then.
+std::optional<bool> sessionChoiceAtReservation;
+// The switch is in the environment on our behalf.
+bool switchHeld = false;
+
+bool chosenByEnvironment() { return sessionChoiceAtReservation.value_or(sessionChoseItself()); }
+
+void takeSwitchBack() {
+  if (!switchHeld) return;
+  qunsetenv(kAlwaysOnVariable);
+  switchHeld = false;
+}
 
 }  // namespace
+
+void reserveAccessibilitySwitch() {
+  if (sessionChoiceAtReservation) return;
+  sessionChoiceAtReservation = sessionChoseItself();
+  if (*sessionChoiceAtReservation) return;
+  qputenv(kAlwaysOnVariable, "1");
+  switchHeld = true;
+}
+
+void releaseAccessibilitySwitch() { takeSwitchBack(); }
 
 LauncherName launcherNameFromReply(const QDBusMessage& reply) {
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
@@ -95,11 +121,17 @@ AccessibilityBridgeStart startQtAccessibilityBridge(int answerWaitMilliseconds) 
   const bool asQt = known == Launcher::Absent || known == Launcher::Answered;
   // Qt reads the switch once, as the bridge first meets the launcher (here,
   // while it is made); it leaves the environment again so that the programs
-  // we start decide for themselves.
-  if (!asQt) qputenv(kAlwaysOnVariable, "1");
+  // we start decide for themselves. Reserved before the first thread, it is
+  // only taken away here, which moves no memory another thread reads.
+  if (asQt) {
+    takeSwitchBack();
+  } else if (!switchHeld) {
+    qputenv(kAlwaysOnVariable, "1");
+    switchHeld = true;
+  }
   // The first question about accessibility makes the bridge.
   QAccessible::isActive();
-  if (!asQt) qunsetenv(kAlwaysOnVariable);
+  takeSwitchBack();
   return asQt ? AccessibilityBridgeStart::AsQtMakesIt : AccessibilityBridgeStart::WithoutStatusReads;
 }
 

@@ -30,6 +30,16 @@ enum class AccessibilityBridgeStart {
 enum class LauncherName { Owned, NotOwned, Unknown };
 LauncherName launcherNameFromReply(const QDBusMessage& reply);
 
+// Puts Qt's switch in the environment before the process's first thread, for
+// the bridge to use or take away once the launcher's answer is known: adding a
+// variable while other threads run moves the array that libdbus's getenv
+// reads on the session bus's thread (a crash seen at launch), while taking
+// one away only shifts pointers in place. A session that set the switch or
+// the bus address itself keeps its own. Call once, before any thread exists;
+// a process that makes no bridge (a second instance) releases it.
+void reserveAccessibilitySwitch();
+void releaseAccessibilitySwitch();
+
 // Asks the launcher on a worker thread. Call once, right after the
 // application object exists.
 void askAccessibilityBusLauncher();
