@@ -119,7 +119,13 @@ uint64_t memoryFootprintBytes() {
   return memory ? memory->footprintBytes : 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitized build allocates through the sanitizer, and glibc's trim walks
+// arenas that allocator replaced: it crashed there. Nothing to give back then.
+void releaseFreeHeapMemory() {}
+#else
 void releaseFreeHeapMemory() { malloc_trim(0); }
+#endif
 
 bool prefaultWritableMemory(void* address, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
