@@ -289,10 +289,6 @@ int programMain(int argc, char** argv, const char* version, const char* buildVer
     app.exec();
   }
   historyParking.reset();
-  // What asked to be deleted as the loop ended (a pin closed for a newer one
-  // of its record just before the quit) goes now, while what it belongs to
-  // still exists: the loop that would have deleted it is over.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   // Everything built after the application object goes before it, in the
   // reverse order of launch: what a part watches still exists while it goes.
   releaseSubsystems(delegate, subsystems);
