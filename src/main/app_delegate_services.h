@@ -42,6 +42,7 @@ struct PinServices {
   std::function<void()> shutdownPinGroups;          // last write, later writes refused
   std::function<void()> shutdownMousePassthroughMonitor;
   std::function<void()> shutdownMarkdownRenderer;
+  std::function<void()> releasePins;  // after the loop: the pins still open are deleted
   std::function<void()> hideAllForCapture;
   std::function<void()> restoreAllAfterCapture;
   std::function<bool()> hasMousePassthroughPins;

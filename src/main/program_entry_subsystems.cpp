@@ -34,6 +34,9 @@ InstalledSubsystems installSubsystems(AppDelegate& delegate) {
 }
 
 void releaseSubsystems(AppDelegate& delegate, InstalledSubsystems& installed) {
+  // The pins were made after every subsystem (restored once the launch was
+  // done, or made since): they go first, while what they use still exists.
+  if (const auto& releasePins = delegate.services().pins.releasePins) releasePins();
   for (auto it = installed.rbegin(); it != installed.rend(); ++it) delete it->data();
   installed.clear();
   // The shell's own services stay until the shell parts are released.

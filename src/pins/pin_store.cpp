@@ -2,6 +2,9 @@
 
 #include "pins/pin_window.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 
 namespace vex::pins {
@@ -27,6 +30,15 @@ PinWindow* PinStore::editingPin() const {
 }
 
 void PinStore::addPin(PinWindow* pin) { pins_.emplace_back(pin); }
+
+void PinStore::releaseAllPins() {
+  // A pin closed just before the quit asked the loop to delete it; the loop
+  // is over, so it goes now, with every other object that asked the same.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::vector<QPointer<PinWindow>> open(pins_.begin(), pins_.end());
+  for (const auto& pin : open) delete pin.data();
+  pins_.clear();
+}
 
 void PinStore::removePin(PinWindow* pin) {
   pins_.erase(std::remove_if(pins_.begin(), pins_.end(), [pin](const auto& p) { return !p || p.data() == pin; }),

@@ -85,6 +85,10 @@ class PinStore {
   std::vector<PinWindow*> allPins() const;
   void addPin(PinWindow* pin);
   void removePin(PinWindow* pin);
+  // The quit's last step for pins: every pin still open is deleted (their
+  // groups were written before), with any closed one still waiting for the
+  // event loop that has ended. Nothing is written or closed as a user would.
+  void releaseAllPins();
 
   uint64_t totalPinnedBytes = 0;
   bool restoringPinGroups = false;

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
@@ -129,6 +130,25 @@ TEST_F(PinWindowTest, TinyRectanglesAndImagesOverTheBudgetAreRefused) {
   EXPECT_EQ(PinStore::shared().totalPinnedBytes, before);
   EXPECT_EQ(reliefs, 1);
   EXPECT_TRUE(PinStore::shared().allPins().empty());
+}
+
+// The quit's end: no pin outlives the program's objects, neither one still
+// open nor one closed just before, whose deletion the ended loop never ran.
+TEST_F(PinWindowTest, ReleasingAllPinsDeletesTheOpenOnesAndOneClosedJustBefore) {
+  const uint64_t before = PinStore::shared().totalPinnedBytes;
+  QPointer<PinWindow> open = makePin(60, 40, {100, 100, 60, 40});
+  QPointer<PinWindow> hidden = makePin(60, 40, {300, 100, 60, 40});
+  QPointer<PinWindow> closed = makePin(60, 40, {500, 100, 60, 40});
+  ASSERT_TRUE(open && hidden && closed);
+  hidden->orderOut();
+  closed->closePin();
+  ASSERT_TRUE(closed);  // its deletion waits for the loop
+  PinStore::shared().releaseAllPins();
+  EXPECT_FALSE(open);
+  EXPECT_FALSE(hidden);
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(PinStore::shared().allPins().empty());
+  EXPECT_EQ(PinStore::shared().totalPinnedBytes, before);
 }
 
 TEST_F(PinWindowTest, KeysRotateMirrorAndCloseThePin) {

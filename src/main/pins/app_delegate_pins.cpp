@@ -165,6 +165,7 @@ void installPins(AppDelegate& delegate) {
   s.pins.hasMousePassthroughPins = [] { return pins::PinStore::shared().hasMousePassthroughPins(); };
   s.pins.restoreAllMousePassthroughPins = [] { pins::PinStore::shared().restoreAllMousePassthroughPins(); };
   s.pins.shutdownMousePassthroughMonitor = [] { pins::PinStore::shared().shutdownMousePassthroughMonitor(); };
+  s.pins.releasePins = [] { pins::PinStore::shared().releaseAllPins(); };
   s.pins.shutdownMarkdownRenderer = [] {
     if (const auto& shutdown = pins::markdownRendererService().shutdown) shutdown();
   };
