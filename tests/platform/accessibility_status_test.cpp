@@ -34,6 +34,13 @@ class A11yStatus : public QObject {
   std::atomic<bool> enabled{false};
 };
 
+// The program reads the status under a bound of its own (half a second): a
+// launcher that does not answer must hold nothing up. Here the stand-in runs
+// on a thread of this test, which a loaded machine may not schedule within
+// that bound; the reads below check what is read, so they wait as long as
+// the test's deadlines do.
+int readBound() { return vex::test::scaledDeadline(5000); }
+
 }  // namespace
 
 QCoreApplication& application() {
@@ -69,9 +76,9 @@ TEST(AccessibilityStatus, ReadsIsEnabledFromTheAccessibilityBus) {
   ASSERT_TRUE(service.registerService("org.a11y.Bus"));
 
   status.enabled = true;
-  EXPECT_TRUE(vex::platform::isAccessibilityBusEnabled());
+  EXPECT_TRUE(vex::platform::isAccessibilityBusEnabled(readBound()));
   status.enabled = false;
-  EXPECT_FALSE(vex::platform::isAccessibilityBusEnabled());
+  EXPECT_FALSE(vex::platform::isAccessibilityBusEnabled(readBound()));
 
   service.unregisterObject("/org/a11y/bus");
   service.unregisterService("org.a11y.Bus");
@@ -92,7 +99,7 @@ TEST(AccessibilityStatus, TheMonitorKeepsTheValueAndFollowsAnnouncedChanges) {
   ASSERT_TRUE(service.registerObject("/org/a11y/bus", &status, QDBusConnection::ExportAllProperties));
   ASSERT_TRUE(service.registerService("org.a11y.Bus"));
 
-  vex::platform::AccessibilityStatusMonitor monitor;
+  vex::platform::AccessibilityStatusMonitor monitor(readBound());
   std::vector<bool> announced;
   QObject::connect(&monitor, &vex::platform::AccessibilityStatusMonitor::enabledChanged,
                    [&](bool enabled) { announced.push_back(enabled); });
