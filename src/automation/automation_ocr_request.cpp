@@ -191,3 +191,6 @@ void AutomationOcrRequests::feedback(const char* text, const QString& argument) 
 }
 
 }  // namespace vex::automation
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_automation_ocr_request.cpp"

@@ -40,3 +40,6 @@ int AppDelegate::handleInvalidForwardedArguments() {
 }
 
 }  // namespace vex::app
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_app_delegate.cpp"

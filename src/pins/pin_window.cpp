@@ -683,3 +683,6 @@ void PinWindow::teardownResources() {
 }
 
 }  // namespace vex::pins
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_pin_window.cpp"

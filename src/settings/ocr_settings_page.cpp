@@ -300,3 +300,6 @@ void OcrSettingsPage::settingsShowOcrHelp(int tag) {
 }
 
 }  // namespace vex::settings
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_ocr_settings_page.cpp"

@@ -136,3 +136,6 @@ void SettingsTabView::setFrame(const QRect& frame, QSize leastPageSize) {
 }
 
 }  // namespace vex::settings
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_settings_tab_view.cpp"

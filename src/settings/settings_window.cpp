@@ -538,3 +538,6 @@ bool SettingsController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace vex::settings
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_settings_window.cpp"

@@ -196,3 +196,6 @@ void StickerSettingsPage::settingsDeleteSticker(QToolButton* sender) {
 }
 
 }  // namespace vex::settings
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_sticker_settings_page.cpp"

@@ -188,3 +188,6 @@ void TranslationSettingsPage::showTranslationSettingsError(const QString& text) 
 }
 
 }  // namespace vex::settings
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_translation_settings_page.cpp"

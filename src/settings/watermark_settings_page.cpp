@@ -332,3 +332,6 @@ void WatermarkSettingsPage::settingsSaveWatermarks() {
 }
 
 }  // namespace vex::settings
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_watermark_settings_page.cpp"

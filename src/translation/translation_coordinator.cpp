@@ -276,3 +276,6 @@ void VexmoraTranslationCoordinator::startTransfer(const Request& request, const 
 }
 
 }  // namespace vex::translation
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_translation_coordinator.cpp"

@@ -102,3 +102,6 @@ void TranslationTransfer::cancelAll() {
 }
 
 }  // namespace vex::translation
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_translation_transfer.cpp"

@@ -197,3 +197,6 @@ void showHelp() {
 }
 
 }  // namespace vex::app
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_help_window.cpp"

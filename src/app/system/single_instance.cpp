@@ -360,3 +360,6 @@ void SingleInstanceGuard::release() {
 }
 
 }  // namespace vex::app
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_single_instance.cpp"

@@ -413,3 +413,6 @@ std::function<bool(const QKeyEvent&, bool)> makeCaptureHotkeyForwarder(const app
 }
 
 }  // namespace vex::capture
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_capture_triggers.cpp"

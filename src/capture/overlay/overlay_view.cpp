@@ -424,3 +424,6 @@ void OverlayView::teardownResources() {
 }
 
 }  // namespace vex::capture
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_overlay_view.cpp"

@@ -468,3 +468,6 @@ void OverlayWindow::closeCapture() {
 }
 
 }  // namespace vex::capture
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_overlay_window.cpp"

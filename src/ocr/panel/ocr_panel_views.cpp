@@ -502,3 +502,6 @@ void VexmoraOcrPanelContentView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 }  // namespace vex::ocr
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_ocr_panel_views.cpp"

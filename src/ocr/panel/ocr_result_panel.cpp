@@ -364,3 +364,6 @@ bool VexmoraOcrResultPanel::handleOwnerKey(const QKeyEvent& event) {
 }
 
 }  // namespace vex::ocr
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_ocr_result_panel.cpp"

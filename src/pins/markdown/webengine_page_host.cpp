@@ -215,3 +215,6 @@ void WebEnginePageHost::logLine(const std::string& line) {
 }
 
 }  // namespace vex::pins::markdown
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_webengine_page_host.cpp"

@@ -154,3 +154,6 @@ void AccessibilityStatusMonitor::busOwnerChanged(const QString& name, const QStr
 }
 
 }  // namespace vex::platform
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_accessibility_status.cpp"

@@ -67,3 +67,6 @@ void DesktopNotifications::notificationClosed(uint id, uint) {
 }
 
 }  // namespace vex::platform
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_desktop_notifications.cpp"

@@ -224,3 +224,6 @@ void InstanceBus::deliver(const QString& sender, const QString& name, const QVar
 }
 
 }  // namespace vex::platform
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_instance_bus.cpp"

@@ -187,3 +187,6 @@ bool UpdateHttpClient::downloadProgress(int id, std::int64_t* received, std::int
 }
 
 }  // namespace vex::platform
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_update_http.cpp"

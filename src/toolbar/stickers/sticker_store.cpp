@@ -200,3 +200,6 @@ bool VexmoraStickerStore::deleteStickerAtURL(const QUrl& url, StickerStoreError*
 }
 
 }  // namespace vex::toolbar
+
+// The meta-object code of this file's classes, compiled with it: no unit of its own.
+#include "moc_sticker_store.cpp"
