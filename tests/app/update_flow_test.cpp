@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -265,6 +267,12 @@ TEST_F(UpdateFlow, InstallsTheVerifiedPackageAndStartsTheNewVersion) {
     return QDir(home.path() + "/opt").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
            QStringList{"vexmora"};
   }));
+  // The quit the update asked for ends the controller: its progress panel
+  // goes with it, whether it still shows or was closed a moment before.
+  QPointer<QWidget> panel = c->updateProgressPanel();
+  ASSERT_TRUE(panel);
+  c.reset();
+  EXPECT_FALSE(panel);
 }
 
 TEST_F(UpdateFlow, RefusedPackagesLeaveTheInstalledTreeUnchanged) {

@@ -32,7 +32,12 @@ UpdateController::UpdateController(UpdateHooks hooks, QObject* parent)
   };
 }
 
-UpdateController::~UpdateController() = default;
+UpdateController::~UpdateController() {
+  // The progress panel is a window of its own, shown until the update is
+  // done; a controller that goes first (the program quits mid-download, or
+  // the new version is starting) takes it along.
+  delete updateProgressPanel_.data();
+}
 
 platform::UpdateHttpClient& UpdateController::http() {
   // Built on first use so that the overrides read at that moment apply.

@@ -18,11 +18,41 @@ std::recursive_mutex& atspiMutex() {
   return mutex;
 }
 
+// The library is not thread-safe, and by default it hands its bus's
+// messages (the caches it keeps of other applications, its events) to the
+// process's default main context, which the main thread's event loop
+// dispatches while a worker may be inside a call of ours. Its messages go to a
+// context of its own instead, which only a thread holding atspiMutex ever
+// iterates: each call of ours first takes in what came meanwhile, and the
+// main loop does so once a second while nothing else holds the lock, so that
+// what the bus sends never piles up.
+GMainContext* atspiContext() {
+  static GMainContext* context = g_main_context_new();
+  return context;
+}
+
+// Under atspiMutex.
+void dispatchPendingAtspiMessages() {
+  for (int i = 0; i < 1000 && g_main_context_iteration(atspiContext(), FALSE); ++i) {
+  }
+}
+
+gboolean dispatchAtspiMessagesIfFree(gpointer) {
+  std::unique_lock<std::recursive_mutex> lock(atspiMutex(), std::try_to_lock);
+  if (lock.owns_lock()) dispatchPendingAtspiMessages();
+  return G_SOURCE_CONTINUE;
+}
+
+// Under atspiMutex.
 bool ensureAtspi() {
   static bool ready = false;
   if (ready) return true;
   const int status = atspi_init();
   if (status > 1) return false;  // 1: already initialised by someone else
+  // The initialisation hands the bus to the default context whatever was set
+  // before it: it moves now, before any call of ours uses it.
+  atspi_set_main_context(atspiContext());
+  g_timeout_add_seconds(1, dispatchAtspiMessagesIfFree, nullptr);
   ready = true;
   return true;
 }
@@ -85,6 +115,7 @@ class AtspiCalls {
       current = service.callTimeoutMilliseconds;
       atspi_set_timeout(current, current * 10);
     }
+    dispatchPendingAtspiMessages();
   }
 
  private:

@@ -4,6 +4,7 @@
 #include "platform/desktop/accessibility_atspi.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -17,10 +18,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <algorithm>
 #include <thread>
+#include <atomic>
+
+#include <glib.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -43,6 +50,22 @@ int runButtonWindow(int argc, char** argv) {
   layout->addWidget(second);
   window.setGeometry(200, 150, 420, 160);
   window.show();
+  // With --churn, a third button comes and goes every 20 ms: each time the
+  // window's bridge tells every client of the bus's caches of the change.
+  QTimer churn;
+  QPushButton* extra = nullptr;
+  if (argc > 2 && std::string(argv[2]) == "--churn") {
+    QObject::connect(&churn, &QTimer::timeout, [&] {
+      if (extra) {
+        delete extra;
+        extra = nullptr;
+      } else {
+        extra = new QPushButton("Third", &window);
+        layout->addWidget(extra);
+      }
+    });
+    churn.start(20);
+  }
   QTimer::singleShot(500, [&] {
     for (QPushButton* button : {first, second}) {
       const QPoint origin = button->mapToGlobal(QPoint(0, 0));
@@ -102,9 +125,27 @@ std::string readLines(int fd, int count) {
 
 using vex::capture::ElementRect;
 
-TEST(ElementRecognizerAtspi, FindsTheButtonsOfAQtWindow) {
-  const pid_t launcher = spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, nullptr);
-  ASSERT_GT(launcher, 0);
+// The descriptors the default main context (the one the program's event loop
+// runs, on the main thread) would poll now.
+std::set<int> pollFdsOfTheDefaultContext() {
+  GMainContext* context = g_main_context_default();
+  std::set<int> fds;
+  if (!g_main_context_acquire(context)) return fds;
+  gint priority = 0;
+  g_main_context_prepare(context, &priority);
+  GPollFD polled[256];
+  gint timeout = 0;
+  const gint count = std::min(g_main_context_query(context, G_MAXINT, &timeout, polled, 256), 256);
+  for (gint i = 0; i < count; ++i) fds.insert(polled[i].fd);
+  g_main_context_check(context, G_MAXINT, polled, count);
+  g_main_context_release(context);
+  return fds;
+}
+
+// Starts the session's accessibility bus and switches it on.
+void startAccessibilityBus(pid_t* launcher) {
+  *launcher = spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, nullptr);
+  ASSERT_GT(*launcher, 0);
   // Wait for the launcher's name, then switch the bus on.
   bool enabled = false;
   for (int i = 0; i < 100 && !enabled; ++i) {
@@ -114,6 +155,11 @@ TEST(ElementRecognizerAtspi, FindsTheButtonsOfAQtWindow) {
                           "string:IsEnabled variant:boolean:true >/dev/null 2>&1") == 0;
   }
   ASSERT_TRUE(enabled);
+}
+
+TEST(ElementRecognizerAtspi, FindsTheButtonsOfAQtWindow) {
+  pid_t launcher = -1;
+  ASSERT_NO_FATAL_FAILURE(startAccessibilityBus(&launcher));
 
   int windowOut = -1;
   const pid_t window = spawn({"/proc/self/exe", "--button-window"}, &windowOut);
@@ -167,6 +213,61 @@ TEST(ElementRecognizerAtspi, FindsTheButtonsOfAQtWindow) {
     EXPECT_NEAR(best->rect.width, button.width, 1);
     EXPECT_NEAR(best->rect.height, button.height, 1);
   }
+
+  close(windowOut);
+  stop(window);
+  stop(launcher);
+}
+
+// The program asks the bus from worker threads while its main thread runs the
+// event loop. The library behind the service is not thread-safe: what the bus
+// sends meanwhile (here a window whose buttons come and go, which every client
+// hears of) must never be handled on the main thread while a worker is inside
+// a call. So the bus's connection stays out of the main loop's context; and
+// with the main thread doing what the program's loop does, iterating that
+// context, calls on a worker find what they look for (a sanitized build
+// reports any overlap).
+TEST(ElementRecognizerAtspi, BusMessagesNeverRaceACallOnAnotherThread) {
+  const std::set<int> polledBefore = pollFdsOfTheDefaultContext();
+  pid_t launcher = -1;
+  ASSERT_NO_FATAL_FAILURE(startAccessibilityBus(&launcher));
+  int windowOut = -1;
+  const pid_t window = spawn({"/proc/self/exe", "--button-window", "--churn"}, &windowOut);
+  ASSERT_GT(window, 0);
+  std::istringstream lines(readLines(windowOut, 3));
+  ElementRect first, second, windowRect;
+  for (ElementRect* r : {&first, &second, &windowRect}) lines >> r->x >> r->y >> r->width >> r->height;
+  ASSERT_GT(windowRect.width, 0) << "the test window did not come up";
+
+  vex::platform::AtspiServiceOptions options;
+  options.messagingTimeoutMilliseconds = 1000;
+  auto service = vex::platform::createAtspiAccessibilityService(options);
+  for (int i = 0; i < 100 && !service->applicationElement(window); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(service->applicationElement(window), nullptr);
+  for (int fd : pollFdsOfTheDefaultContext())
+    EXPECT_TRUE(polledBefore.count(fd)) << "the main loop's context now polls descriptor " << fd << " "
+                                        << std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+
+  std::atomic<bool> done{false};
+  std::atomic<int> found{0};
+  std::thread worker([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < until) {
+      const auto application = service->applicationElement(window);
+      if (!application) continue;
+      for (const auto& shown : service->windows(application)) {
+        if (shown) shown->children();
+      }
+      if (service->elementAtPosition(application, first.x + first.width / 2.0, first.y + first.height / 2.0))
+        ++found;
+    }
+    done = true;
+  });
+  while (!done) g_main_context_iteration(nullptr, FALSE);
+  worker.join();
+  EXPECT_GT(found.load(), 0);
 
   close(windowOut);
   stop(window);

@@ -20,3 +20,8 @@ vex_test(capture_element_recognizer_atspi_test
   ENV display
   TIMEOUT 90
 )
+# The library keeps one bus connection a process: the case that watches the
+# main loop's context starts from a process whose library has not met a bus.
+set_property(TEST capture_element_recognizer_atspi_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-*BusMessages*")
+vex_test_more_cases(capture_element_recognizer_atspi_race_test capture_element_recognizer_atspi_test
+  FILTER "*BusMessages*")
