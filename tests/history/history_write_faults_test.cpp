@@ -209,6 +209,11 @@ TEST_F(HistoryWriteFaults, AMendOnAFullDiskKeepsEveryFileOfTheSetUntilThereIsRoo
   auto a = artifactAt(0, noiseImage(120, 80, 3));
   ASSERT_TRUE(a->configureEditableSourceImage(noiseImage(120, 80, 4), QByteArray("state"), QSizeF(120, 80), 0, false));
   ASSERT_TRUE(store_->persistArtifact(a, "图片", std::nullopt, store_->currentGeneration()));
+  // The store's own start (its pass over the folder, which mends what it
+  // finds damaged) is over before the set is damaged: on a slow machine it
+  // came after, mended the picture while there was room, and left this test's
+  // clean-up nothing to do.
+  store_->waitUntilPicturesReadThrough();
   const QString stem = QString::fromStdString(
       makeHistoryStem(a->captureMetadata().createdUnixMilliseconds, a->captureMetadata().identifier));
   const QDir folder(home_.historyFolder());
